@@ -93,6 +93,17 @@ void TEPropertyAnswer::Float(const char* name, const char* description, float* f
   Answered();
 }
 
+void TEPropertyAnswer::NonNegativeFloat(const char* name, const char* description, float* field) {
+  if (!Declare(name, description, kPropertyTypeFloat)) return;
+  if (IsGet()) {
+    SetWord(PropertyWordFromFloat(*field));
+  } else {
+    const float v = FloatFromPropertyWord(Word());
+    *field = v > 0.0f ? v : 0.0f;
+  }
+  Answered();
+}
+
 void TEPropertyAnswer::Text(const char* name, const char* description, TEString* field) {
   if (!Declare(name, description, kPropertyTypeText)) return;
   if (IsGet())

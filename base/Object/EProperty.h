@@ -142,6 +142,9 @@ class TEPropertyAnswer {
   void IntInRange(const char* name, const char* description, int32_t* field, int32_t minimum,
                   int32_t maximum);
   void Float(const char* name, const char* description, float* field);
+  // As Float, with a set storing values above 0 and 0 for anything else
+  // (negative numbers and NaN).
+  void NonNegativeFloat(const char* name, const char* description, float* field);
   void Text(const char* name, const char* description, TEString* field);
   void Object(const char* name, const char* description, TEObject* member);
   void Bool(const char* name, const char* description, bool* field);

@@ -4,7 +4,10 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Entity/Core/StatusBarRecord.h"
 #include "game/Entity/Values/Damage.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
@@ -31,15 +34,45 @@ void TBreakableSimPhysicsParticleR::AccessProperty(TEPropertyRequest* request, T
 }
 
 void TBreakableSimPhysicsParticleR::ResolveOwnLinks(TEObject* owner, TEResourceManager* manager, TELibrary* library) {
+  auto* game = dynamic_cast<TResourceManager*>(manager);
+  if (TSystemResourcePack* pack = game ? game->GetSystemPack() : nullptr)
+    task.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
   destroyExplosion.ResolveLinks(owner, manager, library);
   destroyEffect.effect.AttachById(owner, manager);
   destroySound.settings.AttachById(owner, manager);
 }
 
 void TBreakableSimPhysicsParticleR::ReleaseOwnLinks() {
+  task.priorityLink.Resolve(nullptr);
   destroyExplosion.ReleaseLinks();
   destroyEffect.effect.Detach();
   destroySound.settings.Detach();
+}
+
+int32_t TBreakableSimPhysicsParticleE::QueryComponentInteraction(const TInteractionQuery* query,
+                                                                 InteractionMatch* out) {
+  TLocalEntity* asking = query ? query->asking : nullptr;
+  if (asking && !IsLockoutAllowedForWorld(asking, this)) return -1;
+  if (TSimPhysicsParticleE::QueryComponentInteraction(query, out) >= 0) return 0;
+  TBreakableSimPhysicsParticleR* r = GetBreakableResource();
+  if (!IsStanding() || !r) return -1;
+  taskOffer = TDamageTaskOffer{};
+  taskOffer.kind = TDamageOE::kAttackTaskKind;
+  taskOffer.prioritySet = r->task.priorityLink.GetSet();
+  taskOffer.radius = r->task.spawnRadius;
+  taskOffer.sweep = r->task.sweepEnabled;
+  if (out) out->record = &taskOffer;
+  return taskOffer.prioritySet ? 0 : -1;
+}
+
+int32_t TBreakableSimPhysicsParticleE::GetStatusBarInfo(StatusBarRecord* record, TEObject*) {
+  TBreakableSimPhysicsParticleR* r = GetBreakableResource();
+  if (record && r && IsStanding()) {
+    const TEVector3& at = GetWorldTransform().position;
+    const TEVector3& icon = r->task.iconPosition;
+    record->barOffset = {worldCentre.x - at.x + icon.x, worldCentre.y - at.y + icon.y, worldCentre.z - at.z + icon.z};
+  }
+  return 0;
 }
 
 TBreakableSimPhysicsParticleR* TBreakableSimPhysicsParticleE::GetBreakableResource() const {

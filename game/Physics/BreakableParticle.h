@@ -8,6 +8,7 @@
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Objects/ObjectBase.h"
 #include "game/Objects/ObjectFootprint.h"
+#include "game/Objects/Objects.h"
 #include "game/Physics/ParticleExplosion.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Settings/Records/TargetPriorities.h"
@@ -29,7 +30,8 @@ class TBreakableSimPhysicsParticleR : public TObjectR {
   // explosion, 33 the destroy effect, 34 the destroy sound.
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
-  // With the owning fragment list info's links.
+  // With the owning fragment list info's links; the task's priority set
+  // from the system pack of the manager's game.
   void ResolveOwnLinks(TEObject* owner, TEResourceManager* manager, TELibrary* library);
   void ReleaseOwnLinks();
 
@@ -61,6 +63,13 @@ class TBreakableSimPhysicsParticleE : public TSimPhysicsParticleE {
   TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
   TLifeTrackerE* GetOwnLifeTracker() override { return &lifeTracker; }
   bool CanBeTargetedBy(const DamageQuery*) override { return IsStanding(); }
+  // Refused by the multiplayer lock-out; the components' interaction first;
+  // then, while standing, the attack task (kind 4) of the resource's task
+  // (the record is `taskOffer`): -1 when it names no priority set.
+  int32_t QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) override;
+  // While standing the bar floats at the piece's centre raised by the
+  // task's icon offset; answers 0 either way.
+  int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player) override;
   // Settled and in the world.
   bool IsStanding() const { return settled && IsActive(); }
 
@@ -82,6 +91,7 @@ class TBreakableSimPhysicsParticleE : public TSimPhysicsParticleE {
   bool footprintPlaced = false;
   TEVector3 footprintPosition = {0.0f, 0.0f, 0.0f};
   TREModelResource* explosionModel = nullptr;  // null: the destroy explosion's own model
+  TDamageTaskOffer taskOffer;  // the record of the last interaction answer
 };
 
 void CreateBreakableSimPhysicsParticle(TERef& out);

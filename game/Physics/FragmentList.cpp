@@ -102,25 +102,10 @@ void TFragmentInfo::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
               "If true then the life-tracker properties will be overriden (for breakables only).", &overrideLife);
   answer.Object("Life (Breakable)", "The override life information (for breakables only).", &life);
   answer.Member("Collision Model", "Model to use for object collision", kPropertyTypeResourceLink, &collisionModel);
-  struct Speed {
-    const char* name;
-    const char* description;
-    float* field;
-  };
-  const Speed speeds[] = {{"Min. Speed", "Minimum speed the fragment will travel at", &minSpeed},
-                          {"Max. Speed", "Maximum speed the fragment will travel at", &maxSpeed},
-                          {"Min. Spin Speed", "Minimum speed the fragment will spin at", &minSpin},
-                          {"Max. Spin Speed", "Maximum speed the fragment will spin at", &maxSpin}};
-  for (const Speed& s : speeds) {
-    if (!answer.Declare(s.name, s.description, kPropertyTypeFloat)) continue;
-    if (answer.IsGet()) {
-      answer.SetWord(PropertyWordFromFloat(*s.field));
-    } else {
-      const float v = FloatFromPropertyWord(answer.Word());
-      *s.field = v > 0.0f ? v : 0.0f;
-    }
-    answer.Answered();
-  }
+  answer.NonNegativeFloat("Min. Speed", "Minimum speed the fragment will travel at", &minSpeed);
+  answer.NonNegativeFloat("Max. Speed", "Maximum speed the fragment will travel at", &maxSpeed);
+  answer.NonNegativeFloat("Min. Spin Speed", "Minimum speed the fragment will spin at", &minSpin);
+  answer.NonNegativeFloat("Max. Spin Speed", "Maximum speed the fragment will spin at", &maxSpin);
   answer.Bool("Water Reflection", "Should reflections of the fragment be visible in the water?", &waterReflection);
 }
 

@@ -7,6 +7,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
+#include "sound/Multimedia.h"
 
 namespace {
 
@@ -39,25 +40,10 @@ void TPhysicsParticleExplosionInfo::AccessProperty(TEPropertyRequest* request, T
   TEPropertyAnswer answer(request, value);
   answer.Member("Model", "Model to explode", kPropertyTypeResourceLink, &model);
   answer.Member("Material", "Material to apply to all generated particles", kPropertyTypeResourceLink, &material);
-  struct Speed {
-    const char* name;
-    const char* description;
-    float* field;
-  };
-  const Speed speeds[] = {{"Particle Min. Speed", "Minimum speed a particle will travel at", &minSpeed},
-                          {"Particle Max. Speed", "Maximum speed a particle will travel at", &maxSpeed},
-                          {"Particle Min. Spin Speed", "Minimum speed a particle will spin at", &minSpin},
-                          {"Particle Max. Spin Speed", "Maximum speed a particle will spin at", &maxSpin}};
-  for (const Speed& s : speeds) {
-    if (!answer.Declare(s.name, s.description, kPropertyTypeFloat)) continue;
-    if (answer.IsGet()) {
-      answer.SetWord(PropertyWordFromFloat(*s.field));
-    } else {
-      const float v = FloatFromPropertyWord(answer.Word());
-      *s.field = v > 0.0f ? v : 0.0f;
-    }
-    answer.Answered();
-  }
+  answer.NonNegativeFloat("Particle Min. Speed", "Minimum speed a particle will travel at", &minSpeed);
+  answer.NonNegativeFloat("Particle Max. Speed", "Maximum speed a particle will travel at", &maxSpeed);
+  answer.NonNegativeFloat("Particle Min. Spin Speed", "Minimum speed a particle will spin at", &minSpin);
+  answer.NonNegativeFloat("Particle Max. Spin Speed", "Maximum speed a particle will spin at", &maxSpin);
   struct Time {
     const char* name;
     const char* description;
@@ -119,6 +105,8 @@ int32_t PostParticleExplosion(TKZWorld* world, TREModelResource* model, const Ph
   if (!FillParticleExplosion(model, pose, info, scale, &record)) return -1;
   TKZCore* core = world ? world->GetCore() : nullptr;
   if (!core) return -1;
+  // The tick's effect count, which the multimedia effect items read.
+  TMultimediaE::CountImageMessage();
   return Succeeded(core->PostViewMessage(TPhysicsParticleExplosionInfo::kMessageSpawnDebris, &record,
                                          static_cast<int32_t>(sizeof record)))
              ? 0

@@ -6,7 +6,7 @@
 
 #include "base/Object/EObject.h"
 #include "game/Settings/System/PhysicsSettings.h"
-#include "physics/ClientPhysicsScene.h"
+#include "game/Physics/SceneDebrisWorld.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Models/REModelLinks.h"
 
@@ -48,8 +48,9 @@ class TPhysicsParticleExplosionInfo : public TEObject {
 // model.
 bool FillParticleExplosion(TREModelResource* model, const PhysicsPose& pose, TPhysicsParticleExplosionInfo* info,
                            float scale, TGibSpawnRecord* out);
-// Posts it onto the world's core ring to the main thread: 0, or -1 and
-// nothing posted without a model, info or core.
+// Posts it onto the world's core ring to the main thread, one more effect
+// of the tick's effect count: 0, or -1 and nothing posted (nor counted)
+// without a model, info or core.
 int32_t PostParticleExplosion(TKZWorld* world, TREModelResource* model, const PhysicsPose& pose,
                               TPhysicsParticleExplosionInfo* info, float scale);
 

@@ -25,18 +25,10 @@ void TPhysicsDamageOR::AccessProperty(TEPropertyRequest* request, TEPropertyValu
   answer.Float("Collapse Kick Force",
                "Amount of force to apply to the blocks to cause them to collapses (try something big like 100,000)",
                &collapseKickForce);
-  if (answer.Declare("Attach Point Closeness Radius (>= 0.0) (m)",
-                     "A character must be close enough to an attach point in order to be allowed to attach. This "
-                     "radius is measured only in the XZ plane.",
-                     kPropertyTypeFloat)) {
-    if (answer.IsGet()) {
-      answer.SetWord(PropertyWordFromFloat(attachPointRadius));
-    } else {
-      const float v = FloatFromPropertyWord(answer.Word());
-      attachPointRadius = v > 0.0f ? v : 0.0f;
-    }
-    answer.Answered();
-  }
+  answer.NonNegativeFloat("Attach Point Closeness Radius (>= 0.0) (m)",
+                          "A character must be close enough to an attach point in order to be allowed to attach. This "
+                          "radius is measured only in the XZ plane.",
+                          &attachPointRadius);
 }
 
 HRESULT TPhysicsDamageOR::ResolveLinks() {

@@ -47,6 +47,9 @@ class TPhysicsDamageOE : public TDamageOE {
   // The damage object's destruction, then the collapse at the object's pose
   // and the kick (see the .cpp).
   void OnDestroyed(const TDamageRecord* record) override;
+  // Not paused, and life above 0: a paused wall offers no task and cannot
+  // be attacked.
+  bool IsAlive() override { return !(flags & kFlagPaused) && lifeTracker.life > 0.0f; }
 
   TPhysicsDamageOR* GetPhysicsDamageResource() const;
 

@@ -70,6 +70,7 @@ TWorld::TWorld()
     : footprints_(std::make_unique<TCFootPrintSessionControler>()),
       goalData_(std::make_unique<TGoalData>()),
       moveLinks_(std::make_unique<TMoveLinks>()) {
+  presencePoses.Reset();
   // The footprint sessions and the move finder work on the node manager's
   // move system.
   footprints_->Init(this, GetNodeManagerObject().GetMoveSystem());
@@ -216,6 +217,7 @@ void TWorld::SimulateTick(int64_t newTime) {
     pendingCutScene = nullptr;
   }
   ResumeAfterFreeze();
+  presencePoses.Flush(GetCore());
   pendingPhysicsEvents.clear();
   pendingPhysicsWords[0] = pendingPhysicsWords[1] = 0;
 }

@@ -24,6 +24,7 @@
 #include "game/Settings/Campaign/CampaignWorld.h"
 #include "game/CutScene/CutScene.h"
 #include "game/Entity/Core/Perception.h"
+#include "game/Physics/SceneDebrisWorld.h"
 #include "game/World/Selections.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Script/KZScriptManager.h"
@@ -276,6 +277,8 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   // --- Members (declared order) ----------------------------------------------------
   uint16_t physicsCounter = 0;
   TSimJointBreakReporter jointBreakReporter;
+  // The presences' poses of a tick: one message 26 at the tick's end.
+  PresencePoseBatch presencePoses;
   struct PhysicsEvent {
     uint8_t bytes[32];
   };

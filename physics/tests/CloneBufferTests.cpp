@@ -2,7 +2,6 @@
 // cleared buffer takes.
 #include <gtest/gtest.h>
 
-#include "physics/ClientPhysicsScene.h"
 #include "physics/NewActorCloneBuffer.h"
 #include "physics/tests/PhysicsTestWorld.h"
 
@@ -48,30 +47,6 @@ TEST_F(CloneBuffer, AFullArenaTakesAFurtherBlockAndAClearedBufferFillsAgain) {
   EXPECT_EQ(buffer.GetDescriptions().size(), 1u);
   buffer.Clear();
   buffer.Clear();  // twice: nothing left to destroy
-}
-
-// A buffer that counts its destruction.
-struct CountedBuffer : TPXCNewActorCloneBuffer {
-  explicit CountedBuffer(int* gone) : gone(gone) {}
-  ~CountedBuffer() override { ++*gone; }
-  bool AddActor(const TPXCActor*) override { return false; }
-  void Clear() override {}
-  void CheckArena() override {}
-  const std::vector<NewActorDescription*>& GetDescriptions() const override { return none; }
-  int* gone;
-  std::vector<NewActorDescription*> none;
-};
-
-// A message that will never be handled: message 20 destroys the buffer it
-// carries; a payload of the same size under another number is not a buffer.
-TEST(CloneBufferMessages, OnlyADiscardedMessage20DestroysTheBufferItCarries) {
-  int gone = 0;
-  TPXCNewActorCloneBuffer* buffer = new CountedBuffer(&gone);
-  for (int32_t number : {19, 21, 22, 23, 27})
-    TClientPhysicsScene::DiscardMessage(number, &buffer, static_cast<int32_t>(sizeof buffer));
-  EXPECT_EQ(gone, 0);
-  TClientPhysicsScene::DiscardMessage(20, &buffer, static_cast<int32_t>(sizeof buffer));
-  EXPECT_EQ(gone, 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,9 +70,11 @@ class PropDerived : public PropBase {
     TEPropertyAnswer answer(request, value);
     answer.Int("Depth", "", &depth);
     answer.Text("Name", "own name", &ownName);  // also known to the base
+    answer.NonNegativeFloat("Reach", "", &reach);
   }
   int32_t depth = 0;
   TEString ownName;
+  float reach = 1.0f;
 };
 
 std::vector<std::string> Names(const TEPropertyInfoList& list) {
@@ -112,7 +116,8 @@ TEST(PropertyAccess, EnumerationListsBaseFirstInDeclarationOrderAndAppends) {
   EnumerateObjectProperties(&object, &list);
   const std::vector<std::string> once = {
       "Count",  "Iterations (1-5)", "Speed", "Name",     "Visible", "Flag",        "Colour", "Items",
-      "Offset", "Position",         "Part",  "Children", "Link",    "Timing Mode", "Depth",  "Name"};
+      "Offset", "Position",         "Part",  "Children", "Link",    "Timing Mode", "Depth",  "Name",
+      "Reach"};
   EXPECT_EQ(Names(list), once);
   EXPECT_STREQ(list.items[0].description, "How many");
   EXPECT_STREQ(list.items[1].description, "");  // null description
@@ -170,6 +175,18 @@ TEST(PropertyAccess, ScalarValuesTransferAsTheTypeSays) {
 
   SetObjectProperty(&object, "Colour", 0xFF102030u);
   EXPECT_EQ(object.colour, 0xFF102030u);
+
+  // A non-negative float keeps values above 0 and stores 0 for the rest.
+  PropDerived derived;
+  for (auto [given, kept] : std::vector<std::pair<float, float>>{
+           {2.5f, 2.5f}, {-1.0f, 0.0f}, {-0.0f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
+    derived.reach = 7.0f;
+    SetObjectProperty(&derived, "Reach", PropertyWordFromFloat(given));
+    EXPECT_EQ(derived.reach, kept) << given;
+    EXPECT_FALSE(std::signbit(derived.reach)) << given;
+    GetObjectProperty(&derived, "Reach", &word);
+    EXPECT_EQ(FloatFromPropertyWord(word), kept) << given;
+  }
 
   // Booleans store "not 0" and read back as 0 or 1.
   SetObjectProperty(&object, "Visible", 2);

@@ -5,6 +5,7 @@
 
 #include "base/Storage/EByteOrder.h"
 #include "base/System/EHooks.h"
+#include "game/Physics/SceneDebrisWorld.h"
 #include "base/Text/EDictionary.h"
 #include "effects/FXManager.h"
 #include "game/Commands/ClientCommands.h"
@@ -296,6 +297,7 @@ HRESULT TScene::Render(const TKZSceneRenderRecord& record) {
   // The minimap's textures before the scene's own targets.
   RenderMinimapImages(*minimapSelection_, GetDevice());
   const HRESULT result = TKZScene::Render(record);
+  if (debrisWorld_ && record.renderer && IsActive()) debrisWorld_->Render({record.renderer, &cameraFrustum});
   if (record.renderer && pathDebugMode) {
     TKZSceneDebugLines lines(record.renderer);
     DrawPathDebug(&lines);

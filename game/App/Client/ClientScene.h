@@ -181,6 +181,7 @@ struct TSceneScreenEffect {
 };
 
 class TScene;
+class SceneDebrisWorld;
 
 // The scene's effects player: plays the effect (its reference and index)
 // that an image's command 8293 names at the record's world point, with the
@@ -284,6 +285,9 @@ class TScene : public TKZScene, public TLocalImageScene {
   TMinimapMarkerSelectionI& GetMarkerSelection() { return *markerSelection_; }
   TCharacterSelectionI& GetCharacterSelection() { return *characterSelection_; }
   TMotionTrailManager& GetTrails() { return trails_; }
+  // The core's debris world, whose pieces the scene draws each frame (none:
+  // no debris).
+  void SetDebrisWorld(const SceneDebrisWorld* world) { debrisWorld_ = world; }
 
   TERef mapSceneSettings;
   int32_t settingsKind = 2;
@@ -353,6 +357,7 @@ class TScene : public TKZScene, public TLocalImageScene {
   void PlayVideoMessage(const char* name);
 
   TScreenFade* displayFade_ = nullptr;
+  const SceneDebrisWorld* debrisWorld_ = nullptr;  // not owned: the core's
   TERef playerSelectionRef_, minimapSelectionRef_, markerSelectionRef_, characterSelectionRef_;
   TPlayerSelectionI* playerSelection_ = nullptr;
   TMinimapSelectionI* minimapSelection_ = nullptr;

@@ -71,8 +71,12 @@ void UnlockImagePlayerData(TPlayerI*, TEObject* held) {
   if (g_gameCore) g_gameCore->ReleasePlayerData(held);
 }
 
+bool IsDebrisMessage(int32_t type) {
+  return type >= SceneDebrisWorld::kFirstMessage && type <= SceneDebrisWorld::kLastMessage;
+}
+
 void DiscardQueuedViewMessage(void*, int32_t type, const void* payload, int32_t length) {
-  TClientPhysicsScene::DiscardMessage(type, payload, length);
+  if (IsDebrisMessage(type)) SceneDebrisWorld::DiscardMessage(type - SceneDebrisWorld::kFirstMessage, payload, length);
 }
 
 }  // namespace
@@ -88,12 +92,16 @@ TCore::~TCore() {
   Shutdown();
   // What no frame took any more: message 20 owns its buffer.
   GetRings().ProcessViewMessages(&DiscardQueuedViewMessage, nullptr);
-  physicsScene_.Release();
+  debrisWorld_.Shutdown();
 }
 
 HRESULT TCore::CreateScriptManager(TERef& out) { return CreateInto<TCoreScriptManager>(out); }
 HRESULT TCore::CreateMap(TERef& out) { return CreateInto<TMap>(out); }
-HRESULT TCore::CreateScene(TERef& out) { return CreateInto<TScene>(out); }
+HRESULT TCore::CreateScene(TERef& out) {
+  const HRESULT result = CreateInto<TScene>(out);
+  if (Succeeded(result)) out.As<TScene>()->SetDebrisWorld(&debrisWorld_);
+  return result;
+}
 HRESULT TCore::CreateWorld(TERef& out) { return CreateInto<TWorld>(out); }
 HRESULT TCore::CreateClient(TERef& out) { return CreateInto<TClient>(out); }
 
@@ -137,7 +145,7 @@ int32_t TCore::ExecuteCommand(int32_t number, TEObject* data, bool& exit) {
 int32_t TCore::Initialize(const TKZCoreSettings& settings) {
   plat::CallLogAdd("TCore::Initialize");
   const int32_t result = TKZCore::Initialize(settings);
-  physicsScene_.SetResourceManager(GetResourceManager());
+  debrisWorld_.SetResourceManager(GetResourceManager());
   return result;
 }
 
@@ -145,25 +153,28 @@ void TCore::Update(const TKZFrameRecord& frame) {
   lastFrameDuration_ = frame.duration;
   ++updateCount_;
   TKZCore::Update(frame);
-  physicsScene_.Update(frame.duration);
+  debrisWorld_.Update(frame.duration);
 }
 
 void TCore::RestoreDeviceObjects(void* device) {
   TKZCore::RestoreDeviceObjects(device);
-  physicsScene_.RestorePool();
+  debrisWorld_.RestorePool();
 }
 
 void TCore::ReleaseDeviceObjects() {
   TKZCore::ReleaseDeviceObjects();
-  physicsScene_.FreePool();
+  debrisWorld_.FreePool();
 }
 
 void TCore::HandleViewMessage(int32_t type, const void* payload, int32_t length) {
-  if (!physicsScene_.HandleMessage(type, payload, length)) TKZCore::HandleViewMessage(type, payload, length);
+  if (IsDebrisMessage(type))
+    debrisWorld_.HandleMessage(type - SceneDebrisWorld::kFirstMessage, payload, length);
+  else
+    TKZCore::HandleViewMessage(type, payload, length);
 }
 
 void TCore::DiscardViewMessage(int32_t type, const void* payload, int32_t length) {
-  TClientPhysicsScene::DiscardMessage(type, payload, length);
+  DiscardQueuedViewMessage(nullptr, type, payload, length);
 }
 
 int32_t TCore::LockPlayerData(int32_t playerId, TEObject** out, TEObject** held) {

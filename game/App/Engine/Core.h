@@ -1,14 +1,14 @@
 // TCore: the game's engine core. Exactly one exists; the display creates it
 // during initialisation and drives it every frame. It chooses the game's
 // classes for what the engine core creates, runs the game's commands
-// 65537-65540 on the simulation thread, owns the client physics scene that
-// core messages 20-27 feed, and offers the player-data lock, quest selection
+// 65537-65540 on the simulation thread, owns the scene debris world that core
+// messages 20-27 feed, and offers the player-data lock, quest selection
 // and map-header reading to the rest of the game.
 #pragma once
 #include <cstdint>
 
 #include "kz/Core/KZCore.h"
-#include "physics/ClientPhysicsScene.h"
+#include "game/Physics/SceneDebrisWorld.h"
 
 class TEObjectList;
 class TMapHeader;
@@ -46,15 +46,15 @@ class TCore : public TKZCore {
   // run with the world heap current and leave the thread with no heap.
   int32_t ExecuteCommand(int32_t number, TEObject* data, bool& exit) override;
 
-  // The engine core's Initialize; then the client physics scene reads its
+  // The engine core's Initialize; then the scene debris world reads its
   // materials from the engine core's resource manager.
   int32_t Initialize(const TKZCoreSettings& settings) override;
-  // The engine core's step; then, while a client physics world exists, the
-  // debris pool ages and the world steps by the frame's (unscaled) duration.
+  // The engine core's step; then the debris pool ticks and, while the scene
+  // debris world exists, it steps by the frame's (unscaled) duration.
   void Update(const TKZFrameRecord& frame) override;
   void RestoreDeviceObjects(void* device) override;
   void ReleaseDeviceObjects() override;
-  // Messages 20-27 go to the client physics scene; others to the engine core.
+  // Messages 20-27 go to the scene debris world; others to the engine core.
   void HandleViewMessage(int32_t type, const void* payload, int32_t length) override;
   void DiscardViewMessage(int32_t type, const void* payload, int32_t length) override;
 
@@ -76,7 +76,7 @@ class TCore : public TKZCore {
   // object, or whose first object is of another class, leaves it unchanged.
   static int32_t ReadMapHeader(const char* fileName, TMapHeader* header);
 
-  TClientPhysicsScene& GetClientPhysicsScene() { return physicsScene_; }
+  SceneDebrisWorld& GetSceneDebrisWorld() { return debrisWorld_; }
   // Duration handed to the last Update (microseconds); -1 before the first.
   int64_t GetLastFrameDuration() const { return lastFrameDuration_; }
   int32_t GetUpdateCount() const { return updateCount_; }
@@ -85,7 +85,7 @@ class TCore : public TKZCore {
   static TCore* GetGameCore();
 
  private:
-  TClientPhysicsScene physicsScene_;
+  SceneDebrisWorld debrisWorld_;
   int64_t lastFrameDuration_ = -1;
   int32_t updateCount_ = 0;
 };

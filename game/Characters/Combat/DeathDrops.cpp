@@ -12,7 +12,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
-#include "physics/ClientPhysicsScene.h"
+#include "game/Physics/SceneDebrisWorld.h"
 #include "render/Models/REModelResource.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "base/Object/EList.h"
 #include "game/Entity/Core/LocalImage.h"
 #include "game/Settings/System/LODCrossFader.h"
-#include "physics/ClientPhysicsScene.h"
+#include "game/Physics/SceneDebrisWorld.h"
 #include "render/Models/REPose.h"
 #include "sound/Multimedia.h"
 

@@ -1,7 +1,7 @@
 // The sample map's static collision on the main thread: when the map
 // activates, the game world hands its terrain tiles to the core as one
 // clone buffer (message 20, after the world's creation, 22), and the core's
-// client physics scene makes one detached body per tile in its own world.
+// scene debris world makes one detached body per tile in its own world.
 #include <gtest/gtest.h>
 
 #include "game/App/Engine/Core.h"
@@ -20,7 +20,7 @@ TEST_F(ThreadedSamplePhysicsTest, TheMainThreadsPhysicsWorldHoldsOneDetachedBody
   TPCRenderDisplay display;
   StartSampleMap(display);
   if (HasFatalFailure()) return;
-  TClientPhysicsScene& scene = display.GetCore()->GetClientPhysicsScene();
+  SceneDebrisWorld& scene = display.GetCore()->GetSceneDebrisWorld();
   auto detached = [&]() -> size_t {
     const auto* world = static_cast<TXWorld*>(scene.GetWorld());
     return world ? world->GetActorManager()->GetDetachedBodies().size() : 0;

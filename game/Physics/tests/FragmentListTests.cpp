@@ -12,12 +12,14 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
+#include "game/Entity/Core/StatusBarRecord.h"
 #include "game/Entity/Values/Damage.h"
 #include "game/Physics/BreakableParticle.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZWorldClock.h"
+#include "sound/Multimedia.h"
 #include "game/Physics/tests/ParticleWorld.h"
 #include "testsupport/DebugCapture.h"
 
@@ -216,8 +218,11 @@ TEST_F(FragmentWorld, ABrokenLinkPostsTheLinkBreakExplosionAtItsAnchor) {
   ASSERT_EQ(core.GetRings().SetUpViewRing(), S_OK);
   world.SetCore(&core);
   physicsfake::FakeJoint stranger;
+  TMultimediaE::BeginTickBudget();
   EXPECT_FALSE(HandleFragmentLinkBreak(&stranger, {9.0f, 9.0f, 9.0f}));
+  EXPECT_EQ(TMultimediaE::imageMessagesThisTick, 0);
   EXPECT_FALSE(HandleFragmentLinkBreak(list.GetLinks()[0], {0.5f, 0.5f, 0.0f}));
+  EXPECT_EQ(TMultimediaE::imageMessagesThisTick, 1) << "the explosion counts as one of the tick's effects";
   struct Seen {
     std::vector<int32_t> types;
     TGibSpawnRecord last;
@@ -281,6 +286,40 @@ TEST_F(FragmentWorld, ASlowlyRollingBreakableKeepsItsFootprintUntilHalfAMetreAwa
   }
   EXPECT_EQ(breakable->footprint.updates, placed + 2);
   EXPECT_NEAR(breakable->footprintPosition.x - startX, 1.25f, 1e-5f);
+}
+
+TEST_F(FragmentWorld, AStandingBreakableOffersTheAttackTaskAndRaisesItsBarToItsCentre) {
+  Build({{0.0f, false, 0}});
+  info.GetPiece(0)->becomesBreakable = true;
+  TTaskResource& task = info.breakableResource.task;
+  task.spawnRadius = 3.5f;
+  task.iconPosition = {0.0f, 2.0f, 0.0f};
+  list.Collapse(PhysicsPose{});
+  auto* breakable = static_cast<TBreakableSimPhysicsParticleE*>(list.GetParticles().GetItem(0));
+  InteractionMatch match;
+  StatusBarRecord bar;
+  // Still falling: no task, no bar offset.
+  EXPECT_EQ(breakable->QueryComponentInteraction(nullptr, &match), -1);
+  EXPECT_EQ(match.record, nullptr);
+  EXPECT_EQ(breakable->GetStatusBarInfo(&bar, nullptr), 0);
+  EXPECT_EQ(bar.barOffset.y, 0.0f);
+
+  int64_t time = 0;
+  while (!breakable->settled) breakable->Update(time += 100000, 100000);
+  // Standing, but the task names no priority set.
+  EXPECT_EQ(breakable->QueryComponentInteraction(nullptr, &match), -1);
+  EXPECT_EQ(breakable->taskOffer.kind, TDamageOE::kAttackTaskKind);
+  TERef set = Adopted(new TTargetPrioritySet);
+  task.priorityLink.target = set.As<TTargetPrioritySet>();
+  EXPECT_EQ(breakable->QueryComponentInteraction(nullptr, &match), 0);
+  EXPECT_EQ(match.record, &breakable->taskOffer);
+  EXPECT_EQ(breakable->taskOffer.prioritySet, set.Get());
+  EXPECT_EQ(breakable->taskOffer.radius, 3.5f);
+  task.priorityLink.target = nullptr;
+
+  // The unit box's centre stands 0.5 m above its origin: the bar 2.5 m up.
+  EXPECT_EQ(breakable->GetStatusBarInfo(&bar, nullptr), 0);
+  EXPECT_NEAR(bar.barOffset.y, 2.5f, 1e-5f);
 }
 
 // Answers as the player's avatar does to a kind test.

@@ -148,6 +148,17 @@ TEST_F(WallWorld, TheWallUpdatesWhileItsLinksHoldAndStaysBusyOnceTheTimerWentBel
   EXPECT_TRUE(object->fragments.IsBusy());
 }
 
+TEST_F(WallWorld, APausedWallIsNotAliveAndOffersNoAttack) {
+  AddWall();
+  ASSERT_TRUE(object->IsAlive());
+  object->Pause();
+  EXPECT_FALSE(object->IsAlive());
+  EXPECT_FALSE(object->IsAttackable());
+  EXPECT_EQ(object->QueryComponentInteraction(nullptr, nullptr), -1);
+  object->Unpause();
+  EXPECT_TRUE(object->IsAlive());
+}
+
 TEST_F(WallWorld, WithoutAPhysicsWorldTheWallFallsPlainlyAndDrawsNothing) {
   CurrentFakeWorld() = nullptr;
   AddWall();

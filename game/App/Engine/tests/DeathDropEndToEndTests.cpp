@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Resource/EResourceManager.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/App/Engine/Core.h"
 #include "game/Characters/Resources/Appearance.h"
@@ -32,6 +33,7 @@
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "physics/PhysicsWorld.h"
+#include "render/Models/REModelResource.h"
 
 namespace {
 
@@ -168,9 +170,14 @@ class ThreadedDeathDrops : public ::testing::Test {
     auto* look = look_.As<TCAppearance>();
     look->id = 4;
     look->onDeathDropDuration = 60.0f;  // the debris outlives the test
+    // Every drop's model, as the appearance's links resolve them.
+    dropModel_.Adopt(new TREModelResource);
+    ASSERT_EQ(models_.RegisterResource(dropModel_.As<TREModelResource>(), "[SYSTEM]DROP", 1), S_OK);
     for (int32_t i = 0; i < kDrops; ++i) {
       TERef drop;
       drop.Adopt(new TCParticleDropSettings);
+      drop.As<TCParticleDropSettings>()->model.SetTargetByName("[SYSTEM]DROP");
+      drop.As<TCParticleDropSettings>()->model.Attach(drop.Get(), &models_, nullptr);
       look->onDeathDrops.Add(drop.Get());
     }
     kind->appearances.list.Add(look);
@@ -186,7 +193,9 @@ class ThreadedDeathDrops : public ::testing::Test {
     g_script.kind = nullptr;
     g_script.look = nullptr;
     kind_.As<TCharacterR>()->appearances.list.SetCount(0);
-    look_.As<TCAppearance>()->onDeathDrops.SetCount(0);
+    TEObjectList& drops = look_.As<TCAppearance>()->onDeathDrops;
+    for (int32_t i = 0; i < drops.GetCount(); ++i) static_cast<TCParticleDropSettings*>(drops.GetItem(i))->model.Detach();
+    drops.SetCount(0);
     look_.ReleaseRef();
     kind_.ReleaseRef();
     PXCSystem::ShutdownPXC();
@@ -225,6 +234,8 @@ class ThreadedDeathDrops : public ::testing::Test {
     return false;
   }
 
+  TEResourceManager models_;
+  TERef dropModel_;
   TERef kind_;
   TERef look_;
   std::unique_ptr<DeathDropCore> core_;
@@ -234,7 +245,7 @@ class ThreadedDeathDrops : public ::testing::Test {
 
 TEST_F(ThreadedDeathDrops, ACharacterDyingInATickPutsOneDropMessageOnTheRingAndTheSceneSpawnsItsDebris) {
   DeathDropCore& core = MakeCore();
-  TClientPhysicsScene& scene = core.GetClientPhysicsScene();
+  SceneDebrisWorld& scene = core.GetSceneDebrisWorld();
 
   TERef newMap;
   newMap.Adopt(new TKZNewMapTCD);
@@ -259,12 +270,10 @@ TEST_F(ThreadedDeathDrops, ACharacterDyingInATickPutsOneDropMessageOnTheRingAndT
   EXPECT_EQ(core.deathDropLengths[0], DeathDropBlockSize(kDrops));
   ASSERT_NE(scene.GetWorld(), nullptr);
   EXPECT_EQ(scene.GetPool().GetActiveCount(), kDrops);
-  int32_t secondKind = 0;
-  for (int32_t i = 0; i < TDebrisPool::kRecords; ++i) {
-    const TDebrisPool::Record& record = scene.GetPool().GetRecords()[i];
-    if (record.active && record.kind == 2) ++secondKind;
-  }
-  EXPECT_EQ(secondKind, kDrops) << "debris of the dropped-parts kind";
+  int32_t ofTheModel = 0;
+  for (const DebrisPool::Record* record = scene.GetPool().GetOldest(); record; record = record->next)
+    if (record->model == dropModel_.Get() && !record->part) ++ofTheModel;
+  EXPECT_EQ(ofTheModel, kDrops) << "each piece draws its part's model";
 
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandDeactivateMap, nullptr));
   ASSERT_TRUE(PumpUntil([&] { return HasStatus(kCoreStatusMapDeactivated); }));

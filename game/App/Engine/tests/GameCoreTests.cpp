@@ -28,6 +28,7 @@
 #include "physics/XWorld.h"
 #include "platform/Physics/PhysicsRecording.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/DebrisModels.h"
 #include "testsupport/TempGameFolder.h"
 
 namespace {
@@ -64,16 +65,7 @@ class RecordingCore : public TCore {
 };
 
 // A gibbed body's model: one piece per component.
-TERef GibbedBody(int32_t pieces) {
-  TERef body;
-  body.Adopt(new TREModelResource);
-  for (int32_t i = 0; i < pieces; ++i) {
-    TERef piece;
-    piece.Adopt(new TREModelComponent);
-    body.As<TREModelResource>()->components.Add(piece.Get());
-  }
-  return body;
-}
+TERef GibbedBody(int32_t pieces) { return testsupport::DebrisModel(pieces); }
 
 class ThreadedGameCore : public ::testing::Test {
  protected:
@@ -115,7 +107,7 @@ TEST_F(ThreadedGameCore, CreationsHandOutTheGamesClassesAndOneResourceManager) {
   EXPECT_EQ(first.Get(), second.Get());
   EXPECT_EQ(first->GetClassId(), TResourceManager::kClassId);
   EXPECT_EQ(static_cast<TEObject*>(core.GetResourceManager()), first.Get());
-  EXPECT_EQ(core.GetClientPhysicsScene().GetResourceManager(), first.Get());
+  EXPECT_EQ(core.GetSceneDebrisWorld().GetResourceManager(), first.Get());
 
   struct Case {
     HRESULT (TCore::*create)(TERef&);
@@ -170,9 +162,9 @@ TEST_F(ThreadedGameCore, GameCommandsRunOnTheSimulationThread) {
   EXPECT_FALSE(core.HasWorld());
 }
 
-TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
+TEST_F(ThreadedGameCore, CoreMessagesDriveTheSceneDebrisWorld) {
   RecordingCore& core = MakeCore();
-  TClientPhysicsScene& scene = core.GetClientPhysicsScene();
+  SceneDebrisWorld& scene = core.GetSceneDebrisWorld();
   // 23 before 22 releases nothing.
   ASSERT_EQ(core.PostViewMessage(23, nullptr, 0), S_OK);
   Frame();
@@ -185,7 +177,7 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   Frame(2000);
   ASSERT_NE(scene.GetWorld(), nullptr);
   EXPECT_EQ(PXCSystem::GetWorldCount(), 1);
-  EXPECT_TRUE(scene.GetPool().HasStorage());
+  EXPECT_TRUE(scene.GetPool().HasRecords());
   plat::physics::Sdk* sdk = PXCSystem::GetSdk();
   auto logged = [&](const char* prefix) { return plat::physics::RecordingLogOf(sdk, prefix); };
   EXPECT_EQ(logged("setGroupCollisionFlag 4 5 0").size(), 1u) << "the world's first step";
@@ -210,36 +202,47 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   gibs.lifetime = 4500;
   gibs.fadeTime = 500;
   ASSERT_EQ(core.PostViewMessage(21, &gibs, sizeof(gibs)), S_OK);
-  const int32_t group = 2;
-  ASSERT_EQ(core.PostViewMessage(24, &group, sizeof(group)), S_OK);
-  TPhysicsActorUpdate updates[2] = {{0, {}, {}, 0}, {9, {}, {}, 0}};
-  ASSERT_EQ(core.PostViewMessage(26, updates, sizeof(updates)), S_OK);
+  // A presence, then its entity's two moves of one tick as the game world
+  // sends them: one message 26 with the later pose.
+  TPresenceAddRecord presence;
+  presence.entityId = 12;
+  presence.collisionType = 1;
+  presence.flags = TPresenceAddRecord::kDynamic;
+  presence.model = gibbed.As<TREModelResource>();
+  ASSERT_EQ(core.PostViewMessage(24, &presence, sizeof(presence)), S_OK);
+  PresencePoseBatch batch;
+  PhysicsPose moved;
+  moved.position = {1.0f, 0.0f, 0.0f};
+  batch.SetPose(12, moved);
+  moved.position = {4.0f, 0.0f, 0.0f};
+  batch.SetPose(12, moved);
+  batch.Flush(&core);
   Frame(3000);
   const TXActorManager& actors = *static_cast<TXWorld*>(scene.GetWorld())->GetActorManager();
   EXPECT_EQ(actors.GetDetachedBodies().size(), 3u) << "the buffer's actors went after the step; their bodies stay";
-  EXPECT_EQ(logged("createActor").size(), 3u + 1u + TDebrisPool::kPiecesPerFrame);
-  EXPECT_EQ(scene.GetActorTable().size(), 1u);
-  EXPECT_EQ(scene.GetPool().GetActiveCount(), TDebrisPool::kPiecesPerFrame);  // the budget limits a frame's spawns
-  EXPECT_EQ(scene.GetUpdatesApplied(), 1);                             // index 9 is not in the table
+  EXPECT_EQ(logged("createActor").size(), 3u + 1u + DebrisPool::kPiecesPerFrame);
+  ASSERT_EQ(scene.GetPresences().count(12), 1u);
+  EXPECT_EQ(scene.GetPresences().find(12)->second->GetPose().position.x, 4.0f) << "the later pose";
+  EXPECT_EQ(scene.GetPool().GetActiveCount(), DebrisPool::kPiecesPerFrame);  // the budget limits a frame's spawns
   // The spawn's frame aged the debris by 3000 already.
   Frame(2000);  // 5000 reached: not yet past
-  EXPECT_EQ(scene.GetPool().GetActiveCount(), TDebrisPool::kPiecesPerFrame);
+  EXPECT_EQ(scene.GetPool().GetActiveCount(), DebrisPool::kPiecesPerFrame);
   Frame(1);
   EXPECT_EQ(scene.GetPool().GetActiveCount(), 0);
-  EXPECT_EQ(actors.GetStatic().size(), 1u) << "the table's actor";
-  EXPECT_TRUE(actors.GetSimulated().empty()) << "the debris went";
+  EXPECT_EQ(actors.GetSimulated().size(), 1u) << "the presence's actor";
+
   EXPECT_EQ(logged("simulate").back(), "simulate 0.000001");
 
   // The device's release frees the pool; its restore brings it back.
   core.ReleaseDeviceObjects();
-  EXPECT_FALSE(scene.GetPool().HasStorage());
+  EXPECT_FALSE(scene.GetPool().HasRecords());
   core.RestoreDeviceObjects(nullptr);
-  EXPECT_TRUE(scene.GetPool().HasStorage());
+  EXPECT_TRUE(scene.GetPool().HasRecords());
 
   ASSERT_EQ(core.PostViewMessage(23, nullptr, 0), S_OK);
   Frame();
   EXPECT_EQ(scene.GetWorld(), nullptr);
-  EXPECT_TRUE(scene.GetActorTable().empty());
+  EXPECT_TRUE(scene.GetPresences().empty());
   EXPECT_EQ(PXCSystem::GetWorldCount(), 0);
 }
 
@@ -253,16 +256,16 @@ TEST_F(ThreadedGameCore, AStaticCollisionBufferNoFrameTookGoesWithTheCore) {
     ASSERT_EQ(core.PostViewMessage(20, &handed, sizeof(handed)), S_OK);
     if (i == 0) Frame();
   }
-  EXPECT_EQ(core.GetClientPhysicsScene().GetWorld(), nullptr);
+  EXPECT_EQ(core.GetSceneDebrisWorld().GetWorld(), nullptr);
 }
 
 // A gibbed character's image in a client scene of the core: the gib command
 // puts one message 21 on the core's view ring, and the core's next frame
 // hands it to the client physics scene, which throws one piece per component
 // of the kind's gibbed body from where the image stands.
-TEST_F(ThreadedGameCore, AGibbedCharactersImageBurstsIntoTheClientPhysicsScene) {
+TEST_F(ThreadedGameCore, AGibbedCharactersImageBurstsIntoTheSceneDebrisWorld) {
   RecordingCore& core = MakeCore();
-  TClientPhysicsScene& physics = core.GetClientPhysicsScene();
+  SceneDebrisWorld& physics = core.GetSceneDebrisWorld();
   ASSERT_EQ(core.PostViewMessage(22, nullptr, 0), S_OK);
   Frame();
   ASSERT_NE(physics.GetWorld(), nullptr);

@@ -12,7 +12,7 @@
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Skills/Effects.h"
-#include "physics/ClientPhysicsScene.h"
+#include "game/Physics/SceneDebrisWorld.h"
 #include "testsupport/MakeObject.h"
 
 namespace {
