@@ -277,7 +277,11 @@ int32_t TMultimediaRumbleItem::ImageUpdate(TMultimediaI* image, TMultimediaImage
   const TRECamera* camera = image->scene->GetCamera();
   const TEVector3 view = camera ? camera->GetPosition() : image->scene->cameraPosition;
   const float c = StrengthAt(DistanceBetween(view, ImagePositionOf(image)), own && own == image->image);
-  if (c > 0.01f) g_rumblePlayer.rumble(image->scene, c * strengthLeft, c * strengthRight, kRequestSeconds);
+  if (!(c > 0.01f)) return 0;
+  // Pack data may hold any strengths and ranges: the pad takes [0, 1].
+  auto pad = [](float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; };
+  const float k = pad(c);
+  g_rumblePlayer.rumble(image->scene, pad(k * pad(strengthLeft)), pad(k * pad(strengthRight)), kRequestSeconds);
   return 0;
 }
 

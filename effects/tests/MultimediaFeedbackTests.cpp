@@ -281,7 +281,10 @@ TEST_F(MultimediaFeedback, RumbleStrengthFollowsTheLocationMode) {
     float distance;
     bool own;
     float strength;  // below 0: nothing sent
+    float range = 10.0f;
   } cases[] = {
+      // Pack data's negative range would ask for twice the strength: the pad takes at most 1.
+      {5, 10.0f, false, 1.0f, -10.0f},
       {4, 5.0f, false, 0.5f},  {4, 10.0f, false, -1.0f}, {4, 20.0f, false, -1.0f}, {5, 10.0f, false, 0.5f},
       {5, 20.0f, false, 0.25f}, {3, 5.0f, false, 1.0f},  {3, 10.0f, false, -1.0f}, {2, 99.0f, false, 1.0f},
       {1, 99.0f, true, 1.0f},  {1, 0.0f, false, -1.0f},  {0, 0.0f, true, -1.0f},   {9, 0.0f, true, -1.0f},
@@ -291,6 +294,7 @@ TEST_F(MultimediaFeedback, RumbleStrengthFollowsTheLocationMode) {
     TMultimediaR own;
     auto* item = Add<TMultimediaRumbleItem>(own);
     item->locationMode = c.mode;
+    item->range = c.range;
     item->strengthLeft = 0.8f;
     item->strengthRight = 0.4f;
     camera.As<TRECamera>()->SetPosition({c.distance, 0.0f, 0.0f});
