@@ -21,6 +21,7 @@
 #include "render/Scene/RECamera.h"
 #include "sound/Multimedia.h"
 #include "testsupport/ArchiveIO.h"
+#include "testsupport/DebugCapture.h"
 
 namespace {
 
@@ -370,7 +371,15 @@ TEST_F(MultimediaFeedback, AFaceExpressionPlaysOnCharactersInMicroseconds) {
   EXPECT_STREQ(item->GetKindName(), "FaceFX");
   EXPECT_STREQ(item->GetOtherKindName(), "Face Expression");
   TMultimediaLiveRecord record;
-  EXPECT_EQ(item->Start(&media, &record, 1), -1) << "a local entity that is no character";
+  {
+    // Retried at every update, a misplaced item is logged once.
+    testsupport::DebugCapture log;
+    EXPECT_EQ(item->Start(&media, &record, 1), -1) << "a local entity that is no character";
+    EXPECT_EQ(item->Start(&media, &record, 1), -1);
+    int32_t logged = 0;
+    for (const std::string& line : log.Messages()) logged += line.find("FaceFX item on a") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+  }
   EXPECT_TRUE(g_faces.empty());
   EXPECT_EQ(item->Start(&faceMedia, &record, 0), 0);
   ASSERT_EQ(g_faces.size(), 1u);

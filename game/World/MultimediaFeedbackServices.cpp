@@ -136,9 +136,8 @@ void AimDeformation(TKZEntity* entity, TEObject* held, int32_t targetBone) {
 void RemoveDeformation(TKZEntity* entity, TEObject* held) {
   TCharacterE* character = CharacterOf(entity);
   if (!character || !held || !held->IsKindOf(TDeformation::kClassId)) return;
-  auto* deformation = static_cast<TDeformation*>(held);
-  deformation->SwitchWeightOff();
-  character->GetMixer()->RemoveDeformation(deformation);
+  // It fades out; the mixer lets it go once off.
+  character->GetMixer()->ReleaseDeformation(static_cast<TDeformation*>(held));
 }
 
 }  // namespace
