@@ -97,34 +97,37 @@ void SendStop(TMultimediaE* multimedia, const TMultimediaLiveRecord& record) {
     TMultimediaE::CountImageMessage();
 }
 
-// The environment fades the images hold, by the handle in their records
-// (1-based). Main thread only.
-std::vector<TERef>& ImageFades() {
-  static std::vector<TERef> fades;
+// The environment fades the images started, by the handle in their records
+// (1-based). The scene's environment manager owns them and may drop a
+// finished one: a fade is used only while its manager still lists it.
+// Main thread only.
+std::vector<TKZEnvironmentFade*>& ImageFades() {
+  static std::vector<TKZEnvironmentFade*> fades;
   return fades;
 }
 
 int32_t KeepFade(TKZEnvironmentFade* fade) {
-  std::vector<TERef>& fades = ImageFades();
+  std::vector<TKZEnvironmentFade*>& fades = ImageFades();
   for (size_t i = 0; i < fades.size(); ++i) {
     if (!fades[i]) {
       fades[i] = fade;
       return static_cast<int32_t>(i) + 1;
     }
   }
-  fades.emplace_back(fade);
+  fades.push_back(fade);
   return static_cast<int32_t>(fades.size());
 }
 
-TKZEnvironmentFade* FadeOf(int32_t handle) {
-  std::vector<TERef>& fades = ImageFades();
+TKZEnvironmentFade* FadeOf(int32_t handle, TKZEnvironmentManager& manager) {
+  std::vector<TKZEnvironmentFade*>& fades = ImageFades();
   if (handle < 1 || handle > static_cast<int32_t>(fades.size())) return nullptr;
-  return fades[static_cast<size_t>(handle - 1)].As<TKZEnvironmentFade>();
+  TKZEnvironmentFade* fade = fades[static_cast<size_t>(handle - 1)];
+  return fade && manager.fades.IndexOf(fade) >= 0 ? fade : nullptr;
 }
 
 void DropFade(int32_t handle) {
-  std::vector<TERef>& fades = ImageFades();
-  if (handle >= 1 && handle <= static_cast<int32_t>(fades.size())) fades[static_cast<size_t>(handle - 1)].ReleaseRef();
+  std::vector<TKZEnvironmentFade*>& fades = ImageFades();
+  if (handle >= 1 && handle <= static_cast<int32_t>(fades.size())) fades[static_cast<size_t>(handle - 1)] = nullptr;
 }
 
 // The deformations the simulation's records hold (1-based).
@@ -422,17 +425,17 @@ int32_t TMultimediaEnvironmentItem::ImageStart(TMultimediaI* image, TMultimediaI
 
 int32_t TMultimediaEnvironmentItem::ImageUpdate(TMultimediaI* image, TMultimediaImageRecord* record) {
   if (!image || !record || !image->image || !image->scene) return 0;
-  if (TKZEnvironmentFade* fade = FadeOf(record->handle))
-    image->scene->GetEnvironmentManager().SetFadePosition(fade, ImagePositionOf(image));
+  TKZEnvironmentManager& manager = image->scene->GetEnvironmentManager();
+  if (TKZEnvironmentFade* fade = FadeOf(record->handle, manager)) manager.SetFadePosition(fade, ImagePositionOf(image));
   return 0;
 }
 
 int32_t TMultimediaEnvironmentItem::ImageStop(TMultimediaI* image, TMultimediaImageRecord* record) {
   if (!image || !record || !image->image || !image->scene) return -1;
-  TKZEnvironmentFade* fade = FadeOf(record->handle);
   TKZEnvironmentManager& manager = image->scene->GetEnvironmentManager();
+  TKZEnvironmentFade* fade = FadeOf(record->handle, manager);
   int32_t result = -1;
-  if (fade && manager.fades.IndexOf(fade) >= 0) {
+  if (fade) {
     // Lingers from now, then fades back.
     fade->fadeOutStart = fade->elapsed + Microseconds(linger);
     fade->fadeOut = Microseconds(fadeOut);
