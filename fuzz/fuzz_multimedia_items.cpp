@@ -1,5 +1,6 @@
-// The multimedia effect items over hostile fields: the first byte picks the
-// kind (bit 0: the forge items' scaled variant) and the owner order; the
+// The multimedia effect and feedback items over hostile fields: the first
+// byte picks the kind (bit 0: the forge items' scaled variant; bit 7 a
+// feedback item, bits 4-6 which) and the owner order; the
 // rest fills the item's fields, the lightning and sword-trail settings of
 // the effect it plays, and the scaled item's amounts. The item is started
 // on a local entity and on a plain entity (which it refuses), driven for
@@ -19,6 +20,7 @@
 #include "effects/FXModule.h"
 #include "render/Effects/RELightning.h"
 #include "effects/MultimediaFX.h"
+#include "effects/MultimediaFeedback.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/World/KZScene.h"
@@ -29,6 +31,10 @@ namespace {
 
 class TFuzzLocalEntity : public TKZLocalEntity {
   TE_CLASS_INFO(TFuzzLocalEntity, TKZLocalEntity, 0x463033)
+};
+// The face and deformation items play on characters only.
+class TFuzzCharacter : public TFuzzLocalEntity {
+  TE_CLASS_INFO(TFuzzCharacter, TFuzzLocalEntity, 0x464016)
 };
 
 // Reads the input's bytes in order; zeros once they run out.
@@ -139,7 +145,7 @@ void FillLightning(TFXLightningSettings* s, FieldReader& in) {
   s->startSettings.color = static_cast<uint32_t>(in.Int());
 }
 
-void Drive(TMultimediaFXItem* item, TMultimediaR* list, TFXResource* resource, FieldReader& in, uint8_t kind) {
+void Drive(TMultimediaItemR* item, TMultimediaR* list, TFXResource* resource, FieldReader& in, uint8_t kind) {
   TKZWorldClockHooks hooks;
   hooks.postEntityCommand = &DeliverToItemsImage;
   SetWorldClockHooks(&hooks);
@@ -155,7 +161,7 @@ void Drive(TMultimediaFXItem* item, TMultimediaR* list, TFXResource* resource, F
   TMultimediaI image;
   image.SetOwner(&picture, &scene, 3);
   g_itemsImage = &image;
-  TFuzzLocalEntity local;
+  TFuzzCharacter local;
   TKZEntity plain;
   local.view.Adopt(new TEObject);
   plain.view.Adopt(new TEObject);
@@ -217,6 +223,128 @@ void Drive(TMultimediaFXItem* item, TMultimediaR* list, TFXResource* resource, F
   SetWorldClockHooks(nullptr);
 }
 
+// The players a shake reaches, with the cameras the input puts them at;
+// the game's services as stand-ins that check what they are handed.
+struct FuzzPlayer {
+  TKZEntity entity;
+  TEVector3 camera{0.0f, 0.0f, 0.0f};
+};
+FuzzPlayer g_fuzzPlayers[2];
+TERef g_fuzzDeformation;
+
+void InstallFeedbackStandIns() {
+  TMultimediaFeedbackServices services;
+  services.playerCount = [](TKZWorld*) { return 2; };
+  services.playerCamera = [](TKZWorld*, int32_t i, TEVector3* camera) -> TKZEntity* {
+    if (i < 0 || i > 1) abort();
+    *camera = g_fuzzPlayers[i].camera;
+    return &g_fuzzPlayers[i].entity;
+  };
+  services.playFace = [](TKZEntity* character, TEObject*, int64_t, int64_t, int64_t) {
+    if (!character || !character->IsKindOf(0x464016)) abort();
+    return 0;
+  };
+  services.stopFace = [](TKZEntity*, int64_t fade) { return fade == 300000 ? 0 : (abort(), -1); };
+  services.addDeformation = [](TKZEntity*, TEObject*) -> TEObject* {
+    g_fuzzDeformation.Adopt(new TEObject);
+    return g_fuzzDeformation.Get();
+  };
+  services.aimDeformation = [](TKZEntity*, TEObject* held, int32_t) {
+    if (!held) abort();
+  };
+  services.removeDeformation = [](TKZEntity*, TEObject* held) {
+    if (!held) abort();
+  };
+  SetMultimediaFeedbackServices(services);
+  TMultimediaRumblePlayer rumble;
+  rumble.rumbleEnabled = [](TKZScene*, TKZImage** own) {
+    *own = nullptr;
+    return true;
+  };
+  rumble.rumble = [](TKZScene*, float left, float right, float seconds) {
+    if (!(left >= 0.0f && left <= 1.0f) || !(right >= 0.0f && right <= 1.0f) || seconds != 0.25f) abort();
+  };
+  SetMultimediaRumblePlayer(rumble);
+  g_postParticleExplosion = [](TKZWorld*, const TEVector3&, const TEQuaternion&, TEObject*, float scale) {
+    return scale == 1.0f ? 0 : (abort(), -1);
+  };
+}
+
+TERef MakeFeedbackItem(int32_t which, FieldReader& in) {
+  TERef made;
+  switch (which) {
+    case 0: {
+      auto* shake = new TMultimediaShakeItem;
+      made.Adopt(shake);
+      shake->minRange = in.Float();
+      break;
+    }
+    case 1: {
+      auto* rumble = new TMultimediaRumbleItem;
+      made.Adopt(rumble);
+      rumble->locationMode = in.Small();
+      rumble->range = in.Float();
+      rumble->strengthLeft = in.Float();
+      rumble->strengthRight = in.Float();
+      break;
+    }
+    case 2: {
+      auto* face = new TMultimediaFaceExpressionItem;
+      made.Adopt(face);
+      face->duration = in.Float();
+      face->fadeInTime = in.Float();
+      face->fadeOutTime = in.Float();
+      break;
+    }
+    case 3: {
+      auto* environment = new TMultimediaEnvironmentItem;
+      made.Adopt(environment);
+      environment->fadeIn = in.Float();
+      environment->linger = in.Float();
+      environment->fadeOut = in.Float();
+      environment->filter = static_cast<uint32_t>(in.Int());
+      break;
+    }
+    case 4: {
+      auto* explosion = new TMultimediaParticlePhysicsExplosionItem;
+      made.Adopt(explosion);
+      explosion->attachToBone = in.Byte();
+      break;
+    }
+    default: {
+      auto* deformation = new TMultimediaDeformationItem;
+      made.Adopt(deformation);
+      deformation->targetBone = in.Small();
+      break;
+    }
+  }
+  auto* item = made.As<TMultimediaItemR>();
+  item->timingMode = in.Small();
+  item->triggerId = in.Small();
+  item->startTime = in.Float();
+  item->stopTime = in.Float();
+  item->repeatDelay = in.Float();
+  return made;
+}
+
+void DriveFeedback(uint8_t kind, FieldReader& in) {
+  for (FuzzPlayer& player : g_fuzzPlayers) {
+    player.camera = {in.Float(), in.Float(), in.Float()};
+    player.entity.view.Adopt(new TEObject);
+  }
+  TMultimediaR list;
+  TERef made = MakeFeedbackItem(((kind >> 4) & 7) % 6, in);
+  auto* item = made.As<TMultimediaItemR>();
+  list.Add(item);
+  TEResourceManager resources;
+  item->SetOwner(&resources, &list);
+  Drive(item, &list, nullptr, in, kind);
+  item->ReleaseLinks();
+  ReleaseMultimediaDeformations();
+  g_fuzzDeformation.ReleaseRef();
+  for (FuzzPlayer& player : g_fuzzPlayers) player.entity.view.ReleaseRef();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -225,6 +353,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   FieldReader in{data + 1, size - 1};
   const uint8_t kind = data[0];
+  if (kind & 0x80) {
+    static const bool standIns = (InstallFeedbackStandIns(), true);
+    (void)standIns;
+    DriveFeedback(kind, in);
+    return 0;
+  }
   TERef resourceRef;
   resourceRef.Adopt(new TFXResource);
   auto* resource = resourceRef.As<TFXResource>();

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "effects/MultimediaFX.h"
+#include "effects/MultimediaFeedback.h"
 #include "fuzz/FuzzArchive.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZWorldClock.h"

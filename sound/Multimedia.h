@@ -187,30 +187,8 @@ class TMultimediaSFXSetItem : public TMultimediaItemR {
   uint8_t loopSample = 0;
 };
 
-class TMultimediaFaceExpressionItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaFaceExpressionItem, TMultimediaItemR, 0x46075b)
-};
-class TMultimediaParticlePhysicsExplosionItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaParticlePhysicsExplosionItem, TMultimediaItemR, 0x46083b)
-};
-class TMultimediaShakeItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaShakeItem, TMultimediaItemR, 0x46075e)
-};
-class TMultimediaEnvironmentItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaEnvironmentItem, TMultimediaItemR, 0x460773)
-
- public:
-  // Environment fades run in seconds from the start.
-  TMultimediaEnvironmentItem() { timingMode = kTimingTimed; }
-};
 class TMultimediaBeamItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
-};
-class TMultimediaRumbleItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaRumbleItem, TMultimediaItemR, 0x46077a)
-};
-class TMultimediaDeformationItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaDeformationItem, TMultimediaItemR, 0x46077b)
 };
 class TCMultimediaR : public TMultimediaR {
   TE_CLASS_INFO(TCMultimediaR, TMultimediaR, 0x460763)

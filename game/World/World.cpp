@@ -1,9 +1,11 @@
 #include "game/World/World.h"
 
 #include "effects/MultimediaFX.h"
+#include "effects/MultimediaFeedback.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
 #include "game/Physics/SimPhysicsParticle.h"
+#include "game/World/MultimediaFeedbackServices.h"
 
 #include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Flammable.h"
@@ -106,6 +108,7 @@ TWorld::~TWorld() {
   SetFootprintController(nullptr);
   // The trails' shared states: those an image still holds are left to it.
   TMultimediaTrailStatePool::CloseWorld();
+  ReleaseMultimediaDeformations();
 }
 
 TKZEntitySelection* TWorld::SelectionsInOrder(int32_t index) {
@@ -840,6 +843,16 @@ void InstallWorldServices() {
     auto* game = dynamic_cast<TWorld*>(world);
     return game ? game->GetPhysicsWorld() : nullptr;
   });
+  // The multimedia explosion items post their debris as the physics side does.
+  g_postParticleExplosion = [](TKZWorld* world, const TEVector3& position, const TEQuaternion& rotation,
+                               TEObject* info, float scale) {
+    if (!info || !info->IsKindOf(TPhysicsParticleExplosionInfo::kClassId)) return -1;
+    PhysicsPose pose;
+    pose.position = position;
+    pose.rotation = rotation;
+    return PostParticleExplosion(world, nullptr, pose, static_cast<TPhysicsParticleExplosionInfo*>(info), scale);
+  };
+  InstallMultimediaFeedbackServices();
   // Components below the world collect what is inside their volumes.
   TEntityAreaQueries areaQueries;
   areaQueries.inSphere = [](TKZWorld* world, const TEVector3& centre, float radius, TEntityFilter* filter,

@@ -52,6 +52,13 @@ class TTestNamedItem : public TMultimediaItemR {
   const char* GetKindName() const override { return "Named"; }
   const char* GetItemName() const override { return "Untitled"; }
 };
+// A kind timed in seconds from its start.
+class TTestTimedItem : public TMultimediaItemR {
+  TE_CLASS_INFO_WITH_BASE_ID(TTestTimedItem, TMultimediaItemR, 0x7f0003, TMultimediaItemR::kClassId)
+
+ public:
+  TTestTimedItem() { timingMode = kTimingTimed; }
+};
 class TTestCharacterFamily : public TMultimediaItemR {
   TE_CLASS_INFO_WITH_BASE_ID(TTestCharacterFamily, TMultimediaItemR, kCharacterMultimediaItemFamily,
                              TMultimediaItemR::kClassId)
@@ -68,7 +75,7 @@ struct MultimediaResources : ::testing::Test {
     RegisterSoundResourceClasses();
     // The program's class table registers the kinds; here the ones used.
     RegisterObjectClass<TMultimediaItemR>();
-    RegisterObjectClass<TMultimediaEnvironmentItem>();
+    RegisterObjectClass<TTestTimedItem>();
     RegisterObjectClass<TTestNamedItem>();
     RegisterObjectClass<TTestCharacterFamily>();
     RegisterObjectClass<TTestCharacterItem>();
@@ -152,8 +159,6 @@ TEST_F(MultimediaResources, ListsResolveTheirItemsAndCreateOwnedOnes) {
   list.ReleaseLinks();
   EXPECT_EQ(list.resolutionContext, nullptr);
   EXPECT_NE(list.CreateItem(0x7f00ff, made), 0) << "an unknown class";
-  TMultimediaEnvironmentItem environment;
-  EXPECT_EQ(environment.timingMode, 0);
   EXPECT_EQ(TTestNamedItem().timingMode, 1) << "kinds are timed by progress";
 }
 
@@ -203,7 +208,7 @@ TEST_F(MultimediaResources, StoredFormOfTheItemFields) {
 // A list keeps its items by class id and makes them again when read.
 TEST_F(MultimediaResources, ListsArchiveTheirItemsByClass) {
   TCMultimediaR list;
-  for (uint32_t classId : {TTestNamedItem::kClassId, TMultimediaEnvironmentItem::kClassId}) {
+  for (uint32_t classId : {TTestNamedItem::kClassId, TTestTimedItem::kClassId}) {
     TERef made;
     ASSERT_EQ(list.CreateItem(classId, made), 0);
     static_cast<TMultimediaItemR*>(made.Get())->triggerId = 42;
@@ -219,7 +224,7 @@ TEST_F(MultimediaResources, ListsArchiveTheirItemsByClass) {
   ASSERT_TRUE(ReadArchive(read, stored));
   ASSERT_EQ(read.GetCount(), 2);
   EXPECT_EQ(read.GetItem(0)->GetClassId(), TTestNamedItem::kClassId);
-  EXPECT_EQ(read.GetItem(1)->GetClassId(), TMultimediaEnvironmentItem::kClassId);
+  EXPECT_EQ(read.GetItem(1)->GetClassId(), TTestTimedItem::kClassId);
   EXPECT_EQ(read.ItemAt(1)->triggerId, 42);
   EXPECT_EQ(read.ItemAt(1)->timingMode, 2);
   EXPECT_EQ(WriteArchive(read), bytes);

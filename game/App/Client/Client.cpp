@@ -12,6 +12,9 @@
 #include "base/System/ETime.h"
 #include "base/Text/EDictionary.h"
 #include "effects/FXSoundPlay.h"
+#include "effects/MultimediaFeedback.h"
+#include "game/App/Client/GamepadInputControl.h"
+#include "input/InputDevice.h"
 #include "game/App/Client/InputControl.h"
 #include "game/App/Client/SaveGameManager.h"
 #include "game/Camera/Camera.h"
@@ -409,6 +412,23 @@ void InstallClientWindowServices() {
   SetWindowClientServices(services);
 }
 
+void InstallClientFeedbackServices() {
+  // Rumble items shake the pad of the client whose scene shows them.
+  TMultimediaRumblePlayer rumble;
+  rumble.rumbleEnabled = [](TKZScene* scene, TKZImage** ownImage) {
+    auto* client = scene ? dynamic_cast<TClient*>(scene->client) : nullptr;
+    auto* pad = client ? dynamic_cast<TGamepadInputControl*>(client->GetInputControl()) : nullptr;
+    if (!pad || !pad->pad || !pad->pad->IsRumbleEnabled()) return false;
+    *ownImage = client->controlledImage.As<TKZImage>();
+    return true;
+  };
+  rumble.rumble = [](TKZScene* scene, float left, float right, float seconds) {
+    auto* client = scene ? dynamic_cast<TClient*>(scene->client) : nullptr;
+    if (TInputControl* control = client ? client->GetInputControl() : nullptr) control->Rumble(left, right, seconds);
+  };
+  SetMultimediaRumblePlayer(rumble);
+}
+
 void TClient::AttachWindows(TWindowManager* manager) {
   TGameWindow* windows[kWindowListSize];
   GetWindowList(windows);
@@ -689,6 +709,25 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
     case 0x203D:
       if (cameraManager) cameraManager->GetShakeManager().FadeAll();
       return;
+    case TMultimediaShakeItem::kImageShake: {  // a shake item's record
+      TMultimediaShakeRecord shake;
+      if (length < static_cast<int32_t>(sizeof shake)) return;
+      std::memcpy(&shake, data, sizeof shake);
+      TCameraShakeRequest request;
+      request.minFrequency = number(0);
+      request.maxFrequency = number(4);
+      request.minAmplitude = number(8);
+      request.maxAmplitude = number(12);
+      request.relaxation = number(16);
+      request.duration = number(20);
+      request.iterations = shake.iterations;
+      request.direction = {number(28), number(32), number(36)};
+      DebugPrintf("Camera shake reached the player's image: amplitude %.3f to %.3f, %d iterations", kDebugProgress,
+                  static_cast<double>(request.minAmplitude), static_cast<double>(request.maxAmplitude),
+                  static_cast<int32_t>(request.iterations));
+      if (cameraManager) cameraManager->GetShakeManager().AddShake(request);
+      return;
+    }
     case 0x2048:  // {kind, variant}
       if (TInputControl* control = GetInputControl(); control && length >= 8) control->SelectMinions(2, word(0), word(4));
       return;

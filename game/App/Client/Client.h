@@ -480,3 +480,5 @@ class TClient : public TKZClient {
 // Fills the window client services with what the game client answers
 // (start-up).
 void InstallClientWindowServices();
+// The pad rumble of the multimedia rumble items.
+void InstallClientFeedbackServices();

@@ -277,6 +277,7 @@ int32_t RegisterGameClasses() {
   const TWindowClassEntry* windows = GetApplicationWindowClasses(&applicationWindows);
   RegisterWindowClasses(windows, applicationWindows);
   InstallClientWindowServices();
+  InstallClientFeedbackServices();
   InstallSaveSlotHost();
   InstallMinimapMarkerImages();
   RegisterGroup("RegisterBehaviorClasses", &RegisterBehaviorClasses);

@@ -5,6 +5,7 @@
 // game's class ids and names); each moves to its own folder when it gains
 // behaviour, and its row then names that class.
 #include "effects/MultimediaFX.h"
+#include "effects/MultimediaFeedback.h"
 #include "game/App/Engine/GameClasses.h"
 
 #include "base/Object/EHashMap.h"

@@ -12,9 +12,14 @@
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Client/GamepadInputControl.h"
 #include "game/App/Client/tests/InputControlFixture.h"
+#include "effects/MultimediaFeedback.h"
+#include "game/World/MultimediaFeedbackServices.h"
+#include "testsupport/DebugCapture.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
+#include "game/Camera/CameraShake.h"
+#include "game/Settings/Records/CameraProfiles.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ScriptedCameras.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
@@ -650,6 +655,39 @@ TEST_F(GameClient, TheEntryCameraPlacesTheFollowCameraBehindTheLeader) {
   const TEVector3 at = cameras.GetFollowCamera()->GetPosition();
   EXPECT_NEAR(at.x, 7.0f, 0.01f);
   EXPECT_LT(at.z, 2.5f) << "behind a leader facing +z";
+  client.SetActiveControl(nullptr);
+  cameras.Shutdown();
+}
+
+// A shake item's record reaching the player's image shakes the client's
+// camera with the link's values (as the game's services give them) and is
+// logged; a short record does nothing.
+TEST_F(GameClient, AShakeRecordOnThePlayersImageShakesTheCameraAndIsLogged) {
+  TCameraInitRecord init;
+  init.scene = &scene;
+  cameras.Initialize(init);
+  TERef controlRef;
+  Activate<TGamepadInputControl>(controlRef);
+  client.Update(TKZClientFrameRecord());
+  ASSERT_EQ(client.playerImage.Get(), image);
+  InstallMultimediaFeedbackServices();
+  TMultimediaShakeItem item;
+  if (!item.shake) item.shake.Adopt(new TCameraShakeLink);  // the program's class table makes it
+  auto* link = item.shake.As<TCameraShakeLink>();
+  ASSERT_NE(link, nullptr);
+  link->iterations = 3;
+  link->minAmplitude = link->maxAmplitude = 0.25f;
+  const TMultimediaShakeRecord record = item.MakeRecord();
+  testsupport::DebugCapture log;
+  image->HandleCommand(TMultimediaShakeItem::kImageShake, &record, 39);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(cameras.GetShakeManager().GetSlot(0).active, 0) << "a short record";
+  image->HandleCommand(TMultimediaShakeItem::kImageShake, &record, sizeof record);
+  client.Update(TKZClientFrameRecord());
+  const TCameraShakeManager& shakes = cameras.GetShakeManager();
+  for (int32_t i = 0; i < TCameraShakeManager::kSlotCount; ++i) EXPECT_EQ(shakes.GetSlot(i).active, i < 3 ? 1 : 0) << i;
+  EXPECT_EQ(shakes.GetSlot(0).amplitude, 0.25f);
+  EXPECT_TRUE(log.Contains(kDebugProgress, "Camera shake reached the player's image"));
   client.SetActiveControl(nullptr);
   cameras.Shutdown();
 }
