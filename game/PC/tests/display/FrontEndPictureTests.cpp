@@ -354,9 +354,12 @@ TEST_F(FrontEndPictures, TheOnlineMenusAndTheSplitScreenMatch) {
 }
 
 // A run of its own on a lobby service of its own, brought to the match menu
-// (match null when it did not come); the run goes before the service.
+// (match null when it did not come) signed in as the fixed account; the run
+// goes before the service.
 struct OnlineRun {
   explicit OnlineRun(FrontEndPictures& test) : test(test), service(0) {
+    service.BackEnd().CreateAccount(displaytest::kOnlineLogin, displaytest::kOnlinePassword, "run@vorthane2.invalid",
+                                    "Question?", "Answer");
     serving = std::thread([this] {
       while (!stop) service.Serve(5);
     });
@@ -368,6 +371,7 @@ struct OnlineRun {
     TGameSS* game = test.Display().GetGameScreenState();
     if (!title || !game) return;
     test.run_->Frames(2);
+    test.Display().WriteLoginName(displaytest::kOnlineLogin, false);
     title->OpenMultiplayer();
     auto* menu = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
     if (menu && test.run_->FramesUntil([&] { return game->IsCurrentGameState("MatchMenu") && test.Settled(); }))
@@ -419,6 +423,7 @@ TEST_F(FrontEndPictures, TheMatchCreationWindowAndTheHostsLobby) {
            Settled();
   })) << "the host's lobby";
   run_->Frames(2);
+  EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(0), displaytest::kOnlineLogin) << "the host's own name";
   EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(1), "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
   run_->ExpectPicture("HostLobby");
 }
