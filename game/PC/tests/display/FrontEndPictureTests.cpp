@@ -24,6 +24,7 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/MultiplayerStates.h"
+#include "game/App/States/PlayState.h"
 #include "game/App/States/ScreenStates.h"
 #include "game/Menus/MultiplayerWindows.h"
 #include "game/Menus/OptionsWindows.h"
@@ -73,6 +74,7 @@ class FrontEndRun : public displaytest::SampleRun {
 constexpr const char* kOwnRunTest = "TheOnlineMenusAndTheSplitScreenMatch";
 constexpr const char* kOwnRunCreationTest = "TheMatchCreationWindowAndTheHostsLobby";
 constexpr const char* kOwnRunSearchTest = "TheQuickMatchShowsItsSearchStatus";
+constexpr const char* kOwnRunScoreTest = "TheSplitScreenDeathMatchEndsInItsScoreWindow";
 
 struct OnlineRun;
 
@@ -85,7 +87,8 @@ class FrontEndPictures : public ::testing::Test {
     if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
       GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    if (test == kOwnRunTest || test == kOwnRunCreationTest || test == kOwnRunSearchTest) return;
+    if (test == kOwnRunTest || test == kOwnRunCreationTest || test == kOwnRunSearchTest || test == kOwnRunScoreTest)
+      return;
     if (!run_) run_ = std::make_unique<FrontEndRun>();
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
   }
@@ -443,6 +446,73 @@ TEST_F(FrontEndPictures, TheQuickMatchShowsItsSearchStatus) {
   run_->Frames(2);
   ASSERT_TRUE(game->IsCurrentGameState("QuickMatchBusy")) << "still searching";
   run_->ExpectPicture("SearchStatus");
+}
+
+// The title's split screen on the versus map: the death match plays with
+// the session clock at twenty times its pace until its 5-minute limit runs
+// out, and ends in the death-match score window of both players.
+TEST_F(FrontEndPictures, TheSplitScreenDeathMatchEndsInItsScoreWindow) {
+  run_.reset();
+  struct Ending {
+    ~Ending() {
+      run_.reset();
+      plat::ResetInput();  // the second pad goes with the run
+      GetNetworkControlThread().SetSessionClockScale(1);
+    }
+  } ending;
+  GetNetworkControlThread().SetSessionClockScale(20);
+  run_ = std::make_unique<FrontEndRun>();
+  ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
+  TPCRenderDisplay& display = Display();
+  bool loadWaits = false;
+  TTitleGS* title = ShowTitle(&loadWaits);
+  if (!title && loadWaits) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_NE(title, nullptr);
+  TGameSS* game = display.GetGameScreenState();
+  ASSERT_NE(game, nullptr);
+  run_->Frames(2);
+  title->StartSplitScreen();
+  auto* choose =
+      dynamic_cast<TSplitscreenChooseMapState*>(game->GetMachine().FindState(KZStateNameHash("SplitscreenChooseMap")));
+  ASSERT_NE(choose, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("SplitscreenChooseMap") && Settled(); }));
+  ASSERT_NE(choose->GetWindow()->GetList(), nullptr);
+  choose->GetWindow()->GetList()->Select(1);  // the versus map
+  choose->GetWindow()->OnAcceptPressed();
+  auto* start =
+      dynamic_cast<TCreateSplitscreenMatchState*>(game->GetMachine().FindState(KZStateNameHash("CreateSplitscreenMatch")));
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("CreateSplitscreenMatch"); }));
+  const std::string pad = display.IsMouseControl() ? "pad" : "pad1";
+  const int64_t now = plat::FrameCount();
+  std::vector<plat::InputScriptEntry> entries;
+  int32_t badLine = 0;
+  ASSERT_TRUE(plat::ParseInputScript(std::to_string(now) + " " + pad + " connect 1\n" + std::to_string(now + 2) + " " +
+                                         pad + " a 1\n" + std::to_string(now + 4) + " " + pad + " a 0\n",
+                                     &entries, &badLine));
+  plat::InputScriptPlayer script(std::move(entries));
+  for (int32_t frame = 0; frame < 8; ++frame) {
+    script.Feed(plat::FrameCount());
+    run_->Frame();
+  }
+  ASSERT_FALSE(start->IsWaitingForController()) << "the second pad answered";
+  start->GetWindow()->OnAcceptPressed();
+  ASSERT_TRUE(run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetClientCount() == 2; }))
+      << "the match plays";
+  TMultiplayerMatchScoreState* score = nullptr;
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    TPlayGS* play = display.GetCurrentPlay();
+    if (!play || !play->IsCurrentPlayState("DominateResults")) return false;
+    score = dynamic_cast<TMultiplayerMatchScoreState*>(play->GetMachine().GetCurrentState());
+    return score && score->GetResultsWindow().IsShown();
+  })) << "the time limit ends the match in its score window";
+  // The score's own fade in.
+  ASSERT_TRUE(run_->FramesUntil([&] { return Settled(); }));
+  run_->Frames(2);
+  ASSERT_TRUE(score->GetResultsWindow().IsShown());
+  ASSERT_NE(score->GetResultsWindow().GetRootComponent(), nullptr) << "the window found its panel";
+  EXPECT_EQ(score->GetScoreTable().rows.size(), 2u) << "both players";
+  run_->ExpectPicture("SplitScreenDeathMatchScore");
 }
 
 }  // namespace frontendpictures
