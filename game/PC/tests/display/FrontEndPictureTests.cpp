@@ -14,12 +14,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/GameStates.h"
@@ -75,6 +81,7 @@ constexpr const char* kOwnRunTest = "TheOnlineMenusAndTheSplitScreenMatch";
 constexpr const char* kOwnRunCreationTest = "TheMatchCreationWindowAndTheHostsLobby";
 constexpr const char* kOwnRunSearchTest = "TheQuickMatchShowsItsSearchStatus";
 constexpr const char* kOwnRunScoreTest = "TheSplitScreenDeathMatchEndsInItsScoreWindow";
+constexpr const char* kOwnRunGuestTest = "TheGuestsLobbyBesideAHostProgram";
 
 struct OnlineRun;
 
@@ -87,7 +94,8 @@ class FrontEndPictures : public ::testing::Test {
     if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
       GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    if (test == kOwnRunTest || test == kOwnRunCreationTest || test == kOwnRunSearchTest || test == kOwnRunScoreTest)
+    if (test == kOwnRunTest || test == kOwnRunCreationTest || test == kOwnRunSearchTest || test == kOwnRunScoreTest ||
+        test == kOwnRunGuestTest)
       return;
     if (!run_) run_ = std::make_unique<FrontEndRun>();
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
@@ -360,12 +368,15 @@ TEST_F(FrontEndPictures, TheOnlineMenusAndTheSplitScreenMatch) {
 // (match null when it did not come) signed in as the fixed account; the run
 // goes before the service.
 struct OnlineRun {
-  explicit OnlineRun(FrontEndPictures& test) : test(test), service(0) {
+  // `beside` runs once the service serves, before the run starts.
+  explicit OnlineRun(FrontEndPictures& test, const std::function<void(uint16_t port)>& beside = {})
+      : test(test), service(0) {
     service.BackEnd().CreateAccount(displaytest::kOnlineLogin, displaytest::kOnlinePassword, "run@vorthane2.invalid",
                                     "Question?", "Answer");
     serving = std::thread([this] {
       while (!stop) service.Serve(5);
     });
+    if (beside) beside(service.Port());
     test.run_ = std::make_unique<FrontEndRun>(service.Port());
     if (test.run_->Failure() != "") return;
     bool loadWaits = false;
@@ -513,6 +524,102 @@ TEST_F(FrontEndPictures, TheSplitScreenDeathMatchEndsInItsScoreWindow) {
   ASSERT_NE(score->GetResultsWindow().GetRootComponent(), nullptr) << "the window found its panel";
   EXPECT_EQ(score->GetScoreTable().rows.size(), 2u) << "both players";
   run_->ExpectPicture("SplitScreenDeathMatchScore");
+}
+
+// The program itself, headless beside the run on the same lobby service, as
+// a player would make a match: a profile, the multiplayer menu, the match
+// menu's create button, the versus map and the creation window's Accept.
+class HostProgram {
+ public:
+  explicit HostProgram(uint16_t port) {
+    char pattern[] = "/tmp/vt-host-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    root_ = pattern;
+    auto click = [](int32_t frame, int32_t x, int32_t y) {
+      return std::to_string(frame) + " cursor " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+             std::to_string(frame + 1) + " mouse left 1\n" + std::to_string(frame + 2) + " mouse left 0\n";
+    };
+    std::filesystem::create_directories(root_ + "/docs");
+    std::filesystem::create_directories(root_ + "/run");
+    std::ofstream(root_ + "/host.txt") << click(100, 400, 430) << click(140, 322, 330) << click(300, 400, 243)
+                                       << click(500, 400, 322) << click(600, 194, 167) << click(660, 550, 555)
+                                       << click(760, 550, 555);
+    const std::string env = "XDG_DOCUMENTS_DIR='" + root_ + "/docs' XDG_RUNTIME_DIR='" + root_ + "/run' ";
+    const std::string script = "cd '" + root_ + "' && '" VT_VTPACK_PROGRAM "' --game game sample >/dev/null && " + env +
+                               "'" VT_SETTINGS_PROGRAM "' --windowed --online-port " + std::to_string(port) +
+                               " >/dev/null && cp host.txt game/ && cd game && " + env +
+                               "VT_DEBUG_OUTPUT=1 exec timeout 600 '" VT_PROGRAM
+                               "' --headless --fixed-frame-step 33 --input-script host.txt >../host.out 2>../host.err";
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+  }
+  ~HostProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  bool Started() const { return pid_ > 0; }
+  // The program's log, and whether it holds the text.
+  std::string Log() const {
+    std::ifstream in(root_ + "/host.err");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
+  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  std::string root_;
+  pid_t pid_ = -1;
+};
+
+// The match menu's quick match finds the match the program beside the run
+// made and joins it: the guest's lobby with both players, the host's
+// settings and the countdown begun.
+TEST_F(FrontEndPictures, TheGuestsLobbyBesideAHostProgram) {
+  run_.reset();
+  std::unique_ptr<HostProgram> host;
+  OnlineRun online(*this, [&](uint16_t port) { host = std::make_unique<HostProgram>(port); });
+  if (online.skipped) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_TRUE(host && host->Started());
+  ASSERT_NE(online.match, nullptr) << "the match menu";
+  ASSERT_TRUE(run_->FramesUntil([&] { return host->Logged("Game state MatchLobby") || !host->Running(); }));
+  ASSERT_TRUE(host->Logged("Game state MatchLobby")) << "the host's lobby; its log ends:\n"
+                                                     << host->Log().substr(host->Log().size() > 3000 ? host->Log().size() - 3000 : 0);
+  TGameSS* game = Display().GetGameScreenState();
+  online.match->OpenQuickMatch();
+  auto* lobby = dynamic_cast<TMatchLobbyState*>(game->GetMachine().FindState(KZStateNameHash("MatchLobby")));
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    return game->IsCurrentGameState("MatchLobby") && lobby->AreSettingsShown() && lobby->GetPlayers() == 2 &&
+           Settled();
+  })) << "the guest's lobby";
+  run_->Frames(2);
+  // The guest's records list it first.
+  EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(0), displaytest::kOnlineLogin) << "the guest's own name";
+  const std::string hostName = lobby->GetLobbyWindow()->GetSlotText(1);
+  EXPECT_FALSE(hostName.empty());
+  EXPECT_NE(hostName, "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER") << "the host";
+  EXPECT_NE(hostName, displaytest::kOnlineLogin);
+  // The host program's account name is made afresh by its sign-in: the
+  // inside of its name box is painted over before the comparison.
+  plat::gfx::Image shot;
+  ASSERT_TRUE(run_->Screenshot("GuestLobby", &shot));
+  const plat::gfx::SurfaceView view = shot.levels[0].View(shot.format);
+  ASSERT_EQ(view.width, 800);
+  ASSERT_EQ(view.height, 600);
+  const int32_t bytes = view.pitch / view.width;
+  // (At most 28 characters: the box and its frame hold any.)
+  for (int32_t y = 228; y < 274; ++y)
+    std::memset(view.bits + static_cast<ptrdiff_t>(y) * view.pitch + 155 * bytes, 0x30,
+                static_cast<size_t>((469 - 155) * bytes));
+  EXPECT_TRUE(testsupport::HasMoreThanOneColour(view));
+  testsupport::PictureTolerance tolerance;
+  tolerance.beyondShare = 0.001;
+  EXPECT_TRUE(testsupport::MatchesReference(view, displaytest::Reference("GuestLobby"), tolerance));
 }
 
 }  // namespace frontendpictures
