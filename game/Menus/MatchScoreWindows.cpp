@@ -91,6 +91,9 @@ int32_t TMultiplayerMatchScoreWindow::BindModePanel(TintManager* interfaceManage
 }
 
 void TMultiplayerMatchScoreWindow::Show() {
+  // Made with the play states, before the interface held its panel: bound
+  // now, before the rows are filled.
+  BindAgainIfRootMissing();
   TWindow::Show();
   locked_ = 0;
   if (inner_ && inner_->IsKindOf(TintPanel::kClassId) && buttons_[kOkButton])

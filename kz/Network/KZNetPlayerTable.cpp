@@ -271,7 +271,10 @@ void TKZNetPlayerTable::PublishLocalPlayers() {
           plat::CreateNetObject(GetKZNetZDDLDeclarations().GetPlayerLinkClass()));
       if (auto* created = dynamic_cast<TKZNetPlayerLink*>(made)) {
         created->SetSystem(system_);
+        // The attach takes the link's name, which a new link does not have
+        // yet: the player keeps its own, which the link is given below.
         player->AttachLink(created);
+        player->SetName(name.CStr());
       } else {
         delete made;
       }

@@ -32,6 +32,8 @@
 #include "game/App/States/SystemState.h"
 #include "game/App/Display/VideoPlayer.h"
 #include "game/Menus/WindowManager.h"
+#include "game/Settings/Multiplayer/MapList.h"
+#include "render/Device/REImmediate.h"
 #include "game/Player/PlayerControl.h"
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZOptionStore.h"
@@ -980,6 +982,10 @@ void TRenderDisplay::BeginSplitScreen(int32_t, int32_t mode) {
     TKZClient* client = nullptr;
     if (AddLocalClient(&client, 1, 0) >= 0 && client) clients_.push_back(client);
   }
+  // The match's players are the screen's: their names head the score rows.
+  TEStringList& names = SessionPlayerNames();
+  names.SetCount(0);
+  for (size_t i = 0; i < clients_.size(); ++i) AddLocalPlayerName(names, static_cast<int32_t>(i));
   if (inputManager_) {
     inputRegistrations_.push_back(inputManager_->AddListener(
         this, &SecondPlayerEventThunk, kCodeAnyControl, static_cast<uint8_t>(kInputMaskController0 << 1), kListenAll));
@@ -1732,6 +1738,9 @@ void TRenderDisplay::RenderVideoFrame(int64_t now) {
 
 void TRenderDisplay::RenderInterface(bool withScene) {
   if (!widgetManager_ || InterfaceHidden()) return;
+  // The interface covers the whole screen: a split screen's views leave the
+  // last one's viewport set.
+  if (device_) SetSplitViewport(device_, 0, 0);
   widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
   widgetManager_->Render(renderer_, withScene);
   device_->FlushDebugGeometry();

@@ -521,7 +521,7 @@ bool TSplitscreenChooseMapState::HandleMessage(int32_t message, const void*, int
 
 namespace {
 
-const MapListEntry* ChosenMapEntry(const TMultiplayerMenuSettings* settings) {
+MapListEntry* ChosenMapEntry(const TMultiplayerMenuSettings* settings) {
   const MultiplayerMapList* list = GetMultiplayerMapList();
   if (!settings || !list || settings->chosenMap < 0 ||
       settings->chosenMap >= static_cast<int32_t>(list->entries.size()))
@@ -624,15 +624,25 @@ void TCreateSplitscreenMatchState::OnUpdate(int64_t) {
 void TCreateSplitscreenMatchState::StartMatch() {
   TGameSS* game = GetGameScreen();
   TMultiplayerMenuSettings* settings = Settings();
-  const MapListEntry* entry = ChosenMapEntry(settings);
+  MapListEntry* entry = ChosenMapEntry(settings);
   if (!game || !entry) {
     ShowMessageAndGoBack(game, "SYSTEM_RPK@MP_ERROR_MESSAGES@CREATE_FAILED", "SplitscreenChooseMap");
     return;
   }
   const int32_t minutes = entry->timeLimit > 0 ? entry->timeLimit : 0;
   const int32_t kind = MatchKind(entry->gameMode, minutes);
+  // The current match: the map's own limits, never ranked. Its mode is the
+  // map's, which picks the score window the match ends in.
+  MatchRecord& info = GetMatchRecord();
+  info.active = 1;
+  info.timeLimit = minutes;
+  info.scoreLimit = entry->scoreLimit;
+  info.map = entry;
+  info.byte1 = 0;
   {
     TMatchRecord::Guard guard;
+    TMatchRecord::Get().mode = entry->gameMode;
+    TMatchRecord::Get().active = true;
     TMatchRecord::Get().scoreLimit = entry->scoreLimit;
   }
   settings->secondDevice = 0;

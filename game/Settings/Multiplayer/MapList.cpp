@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/Math/EHash.h"
 #include "base/Storage/EStream.h"
@@ -28,6 +29,7 @@ constexpr const char* kMapFolder = "maps\\";
 constexpr const char* kMapListFile = "maps\\mpmaps\\mpmaps.txt";
 constexpr const char* kTextKeyArea = "SYSTEM_RPK@";
 constexpr int32_t kLabelBufferSize = 128;
+constexpr size_t kLocalPlayerNameLimit = 128;
 
 std::unique_ptr<MultiplayerMapList> g_mapList;
 PlayerTowerLookup g_towerLookup = nullptr;
@@ -254,6 +256,20 @@ void ClearMatchInts(MatchRecord* record) {
 TEStringList& SessionPlayerNames() {
   static TEStringList names;
   return names;
+}
+
+void AddLocalPlayerName(TEStringList& list, int32_t player) {
+  TELocalizedString name =
+      TELocalizedString::FromKey(player == 0 ? "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER1" : "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER2");
+  TEString text = name.GetText();
+  std::string bounded = text.CStr() ? text.CStr() : "";
+  if (bounded.size() > kLocalPlayerNameLimit) {
+    // Cut at a character's start, not inside one.
+    size_t end = kLocalPlayerNameLimit;
+    while (end > 0 && (static_cast<unsigned char>(bounded[end]) & 0xC0) == 0x80) --end;
+    bounded.resize(end);
+  }
+  list.Add(bounded.c_str(), 0);
 }
 
 void SetPlayerTowerLookup(PlayerTowerLookup lookup) { g_towerLookup = lookup; }

@@ -130,9 +130,12 @@ void ResetMatchRecord(MatchRecord* record);
 void AddMatchInt(MatchRecord* record, int32_t value);
 void ClearMatchInts(MatchRecord* record);
 
-// The names of the match's players (filled by the lobby); their count bounds
-// the score screen's rows.
+// The names of the match's players; their count bounds the score screen's
+// rows. A split screen fills it with its players' display names.
 TEStringList& SessionPlayerNames();
+// Appends the translated display name of a split screen's player 0 or 1
+// ("PLAYER1", "PLAYER2" of the score screen), at most 128 characters.
+void AddLocalPlayerName(TEStringList& list, int32_t player);
 
 // The tower of the world's player at the index, or null: the game's world
 // installs it (it sits above this library).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +113,19 @@ TEST_F(NetPlayerLinkTest, ArrivalMakesTheRemotePlayerAndTheHostSendsItsGameSetti
   // The host's settings reached the guest byte for byte.
   EXPECT_EQ(32u, GameSettings(guest_).size());
   EXPECT_EQ(GameSettings(host_), GameSettings(guest_));
+  // Publishing kept each local player's own name, so both stations' player
+  // records (the lobby's list) name both players.
+  EXPECT_STREQ("Ann", host_.local->GetName().CStr());
+  EXPECT_STREQ("Bob", guest_.local->GetName().CStr());
+  for (Station* s : {&host_, &guest_}) {
+    uint8_t records[4 * kSessionPlayerRecordSize];
+    ASSERT_EQ(2 * kSessionPlayerRecordSize, s->Players().WriteSessionPlayers(records, sizeof records));
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 2; ++i)
+      names.emplace_back(reinterpret_cast<const char*>(records + i * kSessionPlayerRecordSize));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"Ann", "Bob"}), names);
+  }
 }
 
 TEST_F(NetPlayerLinkTest, GameSettingsOfOtherLengthsAreRefused) {

@@ -28,6 +28,7 @@
 #include "game/App/Engine/CoreClasses.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/Display/RenderDisplay.h"
+#include "game/Settings/Multiplayer/MapList.h"
 #include "game/App/States/SystemState.h"
 #include "game/Camera/CameraManager.h"
 #include "input/PCInputManager.h"
@@ -814,6 +815,11 @@ TEST_F(ThreadedDisplay, SplitScreenSessionsLeaveTheCoreOneClient) {
     display.BeginSplitScreen(0, 1);
     ASSERT_EQ(display.GetClientCount(), 2);
     EXPECT_EQ(core->GetClientCount(), 2);
+    // The match's players are the screen's two, afresh each time.
+    TEStringList& names = SessionPlayerNames();
+    ASSERT_EQ(names.GetCount(), 2) << round;
+    EXPECT_STREQ(names.GetItem(0)->CStr(), "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER1");
+    EXPECT_STREQ(names.GetItem(1)->CStr(), "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER2");
     EXPECT_EQ(core->GetClient(1), display.GetClient(1));
     TERef second(display.GetClient(1));
     display.EndSplitScreen();

@@ -362,6 +362,10 @@ TEST_F(MultiplayerStates, TheSplitScreenMatchStartsItsKind) {
     EXPECT_EQ(request.matchMode, rows[i].kind);
     EXPECT_FLOAT_EQ(request.timeLimit, rows[i].seconds);
     EXPECT_EQ(request.splitScreen, 1);
+    // The match's mode is the map's: the score window it ends in.
+    EXPECT_EQ(TMatchRecord::Get().mode, rows[i].mode);
+    EXPECT_EQ(GetMatchRecord().map, GetMultiplayerMapList()->entries[static_cast<size_t>(i)].get());
+    EXPECT_EQ(GetMatchRecord().timeLimit, rows[i].minutes);
   }
   // The started flag: cleared when entered from the title, kept from the
   // map choice.

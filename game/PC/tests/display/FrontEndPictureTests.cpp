@@ -14,16 +14,23 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/MultiplayerStates.h"
+#include "game/App/States/PlayState.h"
 #include "game/App/States/ScreenStates.h"
 #include "game/Menus/MultiplayerWindows.h"
 #include "game/Menus/OptionsWindows.h"
@@ -73,6 +80,8 @@ class FrontEndRun : public displaytest::SampleRun {
 constexpr const char* kOwnRunTest = "TheOnlineMenusAndTheSplitScreenMatch";
 constexpr const char* kOwnRunCreationTest = "TheMatchCreationWindowAndTheHostsLobby";
 constexpr const char* kOwnRunSearchTest = "TheQuickMatchShowsItsSearchStatus";
+constexpr const char* kOwnRunScoreTest = "TheSplitScreenDeathMatchEndsInItsScoreWindow";
+constexpr const char* kOwnRunGuestTest = "TheGuestsLobbyBesideAHostProgram";
 
 struct OnlineRun;
 
@@ -85,7 +94,9 @@ class FrontEndPictures : public ::testing::Test {
     if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
       GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    if (test == kOwnRunTest || test == kOwnRunCreationTest || test == kOwnRunSearchTest) return;
+    if (test == kOwnRunTest || test == kOwnRunCreationTest || test == kOwnRunSearchTest || test == kOwnRunScoreTest ||
+        test == kOwnRunGuestTest)
+      return;
     if (!run_) run_ = std::make_unique<FrontEndRun>();
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
   }
@@ -354,12 +365,18 @@ TEST_F(FrontEndPictures, TheOnlineMenusAndTheSplitScreenMatch) {
 }
 
 // A run of its own on a lobby service of its own, brought to the match menu
-// (match null when it did not come); the run goes before the service.
+// (match null when it did not come) signed in as the fixed account; the run
+// goes before the service.
 struct OnlineRun {
-  explicit OnlineRun(FrontEndPictures& test) : test(test), service(0) {
+  // `beside` runs once the service serves, before the run starts.
+  explicit OnlineRun(FrontEndPictures& test, const std::function<void(uint16_t port)>& beside = {})
+      : test(test), service(0) {
+    service.BackEnd().CreateAccount(displaytest::kOnlineLogin, displaytest::kOnlinePassword, "run@vorthane2.invalid",
+                                    "Question?", "Answer");
     serving = std::thread([this] {
       while (!stop) service.Serve(5);
     });
+    if (beside) beside(service.Port());
     test.run_ = std::make_unique<FrontEndRun>(service.Port());
     if (test.run_->Failure() != "") return;
     bool loadWaits = false;
@@ -368,6 +385,7 @@ struct OnlineRun {
     TGameSS* game = test.Display().GetGameScreenState();
     if (!title || !game) return;
     test.run_->Frames(2);
+    test.Display().WriteLoginName(displaytest::kOnlineLogin, false);
     title->OpenMultiplayer();
     auto* menu = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
     if (menu && test.run_->FramesUntil([&] { return game->IsCurrentGameState("MatchMenu") && test.Settled(); }))
@@ -419,6 +437,7 @@ TEST_F(FrontEndPictures, TheMatchCreationWindowAndTheHostsLobby) {
            Settled();
   })) << "the host's lobby";
   run_->Frames(2);
+  EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(0), displaytest::kOnlineLogin) << "the host's own name";
   EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(1), "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
   run_->ExpectPicture("HostLobby");
 }
@@ -438,6 +457,169 @@ TEST_F(FrontEndPictures, TheQuickMatchShowsItsSearchStatus) {
   run_->Frames(2);
   ASSERT_TRUE(game->IsCurrentGameState("QuickMatchBusy")) << "still searching";
   run_->ExpectPicture("SearchStatus");
+}
+
+// The title's split screen on the versus map: the death match plays with
+// the session clock at twenty times its pace until its 5-minute limit runs
+// out, and ends in the death-match score window of both players.
+TEST_F(FrontEndPictures, TheSplitScreenDeathMatchEndsInItsScoreWindow) {
+  run_.reset();
+  struct Ending {
+    ~Ending() {
+      run_.reset();
+      plat::ResetInput();  // the second pad goes with the run
+      GetNetworkControlThread().SetSessionClockScale(1);
+    }
+  } ending;
+  GetNetworkControlThread().SetSessionClockScale(20);
+  run_ = std::make_unique<FrontEndRun>();
+  ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
+  TPCRenderDisplay& display = Display();
+  bool loadWaits = false;
+  TTitleGS* title = ShowTitle(&loadWaits);
+  if (!title && loadWaits) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_NE(title, nullptr);
+  TGameSS* game = display.GetGameScreenState();
+  ASSERT_NE(game, nullptr);
+  run_->Frames(2);
+  title->StartSplitScreen();
+  auto* choose =
+      dynamic_cast<TSplitscreenChooseMapState*>(game->GetMachine().FindState(KZStateNameHash("SplitscreenChooseMap")));
+  ASSERT_NE(choose, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("SplitscreenChooseMap") && Settled(); }));
+  ASSERT_NE(choose->GetWindow()->GetList(), nullptr);
+  choose->GetWindow()->GetList()->Select(1);  // the versus map
+  choose->GetWindow()->OnAcceptPressed();
+  auto* start =
+      dynamic_cast<TCreateSplitscreenMatchState*>(game->GetMachine().FindState(KZStateNameHash("CreateSplitscreenMatch")));
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("CreateSplitscreenMatch"); }));
+  const std::string pad = display.IsMouseControl() ? "pad" : "pad1";
+  const int64_t now = plat::FrameCount();
+  std::vector<plat::InputScriptEntry> entries;
+  int32_t badLine = 0;
+  ASSERT_TRUE(plat::ParseInputScript(std::to_string(now) + " " + pad + " connect 1\n" + std::to_string(now + 2) + " " +
+                                         pad + " a 1\n" + std::to_string(now + 4) + " " + pad + " a 0\n",
+                                     &entries, &badLine));
+  plat::InputScriptPlayer script(std::move(entries));
+  for (int32_t frame = 0; frame < 8; ++frame) {
+    script.Feed(plat::FrameCount());
+    run_->Frame();
+  }
+  ASSERT_FALSE(start->IsWaitingForController()) << "the second pad answered";
+  start->GetWindow()->OnAcceptPressed();
+  ASSERT_TRUE(run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetClientCount() == 2; }))
+      << "the match plays";
+  TMultiplayerMatchScoreState* score = nullptr;
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    TPlayGS* play = display.GetCurrentPlay();
+    if (!play || !play->IsCurrentPlayState("DominateResults")) return false;
+    score = dynamic_cast<TMultiplayerMatchScoreState*>(play->GetMachine().GetCurrentState());
+    return score && score->GetResultsWindow().IsShown();
+  })) << "the time limit ends the match in its score window";
+  // The score's own fade in.
+  ASSERT_TRUE(run_->FramesUntil([&] { return Settled(); }));
+  run_->Frames(2);
+  ASSERT_TRUE(score->GetResultsWindow().IsShown());
+  ASSERT_NE(score->GetResultsWindow().GetRootComponent(), nullptr) << "the window found its panel";
+  EXPECT_EQ(score->GetScoreTable().rows.size(), 2u) << "both players";
+  run_->ExpectPicture("SplitScreenDeathMatchScore");
+}
+
+// The program itself, headless beside the run on the same lobby service, as
+// a player would make a match: a profile, the multiplayer menu, the match
+// menu's create button, the versus map and the creation window's Accept.
+class HostProgram {
+ public:
+  explicit HostProgram(uint16_t port) {
+    char pattern[] = "/tmp/vt-host-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    root_ = pattern;
+    auto click = [](int32_t frame, int32_t x, int32_t y) {
+      return std::to_string(frame) + " cursor " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+             std::to_string(frame + 1) + " mouse left 1\n" + std::to_string(frame + 2) + " mouse left 0\n";
+    };
+    std::filesystem::create_directories(root_ + "/docs");
+    std::filesystem::create_directories(root_ + "/run");
+    std::ofstream(root_ + "/host.txt") << click(100, 400, 430) << click(140, 322, 330) << click(300, 400, 243)
+                                       << click(500, 400, 322) << click(600, 194, 167) << click(660, 550, 555)
+                                       << click(760, 550, 555);
+    const std::string env = "XDG_DOCUMENTS_DIR='" + root_ + "/docs' XDG_RUNTIME_DIR='" + root_ + "/run' ";
+    const std::string script = "cd '" + root_ + "' && '" VT_VTPACK_PROGRAM "' --game game sample >/dev/null && " + env +
+                               "'" VT_SETTINGS_PROGRAM "' --windowed --online-port " + std::to_string(port) +
+                               " >/dev/null && cp host.txt game/ && cd game && " + env +
+                               "VT_DEBUG_OUTPUT=1 exec timeout 600 '" VT_PROGRAM
+                               "' --headless --fixed-frame-step 33 --input-script host.txt >../host.out 2>../host.err";
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+  }
+  ~HostProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  bool Started() const { return pid_ > 0; }
+  // The program's log, and whether it holds the text.
+  std::string Log() const {
+    std::ifstream in(root_ + "/host.err");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
+  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  std::string root_;
+  pid_t pid_ = -1;
+};
+
+// The match menu's quick match finds the match the program beside the run
+// made and joins it: the guest's lobby with both players, the host's
+// settings and the countdown begun.
+TEST_F(FrontEndPictures, TheGuestsLobbyBesideAHostProgram) {
+  run_.reset();
+  std::unique_ptr<HostProgram> host;
+  OnlineRun online(*this, [&](uint16_t port) { host = std::make_unique<HostProgram>(port); });
+  if (online.skipped) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_TRUE(host && host->Started());
+  ASSERT_NE(online.match, nullptr) << "the match menu";
+  ASSERT_TRUE(run_->FramesUntil([&] { return host->Logged("Game state MatchLobby") || !host->Running(); }));
+  ASSERT_TRUE(host->Logged("Game state MatchLobby")) << "the host's lobby; its log ends:\n"
+                                                     << host->Log().substr(host->Log().size() > 3000 ? host->Log().size() - 3000 : 0);
+  TGameSS* game = Display().GetGameScreenState();
+  online.match->OpenQuickMatch();
+  auto* lobby = dynamic_cast<TMatchLobbyState*>(game->GetMachine().FindState(KZStateNameHash("MatchLobby")));
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    return game->IsCurrentGameState("MatchLobby") && lobby->AreSettingsShown() && lobby->GetPlayers() == 2 &&
+           Settled();
+  })) << "the guest's lobby";
+  run_->Frames(2);
+  // The guest's records list it first.
+  EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(0), displaytest::kOnlineLogin) << "the guest's own name";
+  const std::string hostName = lobby->GetLobbyWindow()->GetSlotText(1);
+  EXPECT_FALSE(hostName.empty());
+  EXPECT_NE(hostName, "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER") << "the host";
+  EXPECT_NE(hostName, displaytest::kOnlineLogin);
+  // The host program's account name is made afresh by its sign-in: the
+  // inside of its name box is painted over before the comparison.
+  plat::gfx::Image shot;
+  ASSERT_TRUE(run_->Screenshot("GuestLobby", &shot));
+  const plat::gfx::SurfaceView view = shot.levels[0].View(shot.format);
+  ASSERT_EQ(view.width, 800);
+  ASSERT_EQ(view.height, 600);
+  const int32_t bytes = view.pitch / view.width;
+  // (At most 28 characters: the box and its frame hold any.)
+  for (int32_t y = 228; y < 274; ++y)
+    std::memset(view.bits + static_cast<ptrdiff_t>(y) * view.pitch + 155 * bytes, 0x30,
+                static_cast<size_t>((469 - 155) * bytes));
+  EXPECT_TRUE(testsupport::HasMoreThanOneColour(view));
+  testsupport::PictureTolerance tolerance;
+  tolerance.beyondShare = 0.001;
+  EXPECT_TRUE(testsupport::MatchesReference(view, displaytest::Reference("GuestLobby"), tolerance));
 }
 
 }  // namespace frontendpictures

@@ -96,6 +96,12 @@ namespace displaytest {
 
 inline std::string Reference(const char* name) { return std::string(VT_DISPLAY_TEST_DATA) + "/" + name + ".png"; }
 
+// An online run's back-end account: the sign-in makes a fresh name for a
+// profile without one, and the lobby shows the player's name, so a picture
+// run signs in under this one (its account made on the service first).
+constexpr const char* kOnlineLogin = "Hrodgar";
+constexpr const char* kOnlinePassword = "Display7Run3Pass";
+
 // The sample game, its documents and runtime folders, and the display on
 // it, for the suite's tests in turn.
 class SampleRun {
@@ -242,7 +248,10 @@ inline SampleRun::SampleRun(Start start, int64_t frameStep, int32_t onlinePort) 
     return;
   }
   settings.SetBool("DisplayWindowed", true);
-  if (onlinePort != 0) settings.SetInt("OnlinePort", onlinePort);
+  if (onlinePort != 0) {
+    settings.SetInt("OnlinePort", onlinePort);
+    settings.SetString("OnlinePassword", kOnlinePassword);
+  }
   if (SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings) != 0) {
     failure_ = "the settings";
     return;
