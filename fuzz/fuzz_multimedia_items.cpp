@@ -1,16 +1,17 @@
 // The multimedia effect items over hostile fields: the first byte picks the
-// kind (bit 0: the forge items' scaled variant) and the owner order; the
-// rest fills the item's fields, the lightning and sword-trail settings of
-// the effect it plays, and the scaled item's amounts. The item is started
-// on a local entity and on a plain entity (which it refuses), driven for
-// 100 ticks with targets and positions, its image placing the effects in a
-// scene's effects manager that advances and draws lightning and trails
-// every frame.
+// kind (bit 0: the forge items' scaled variant, bit 2: a beam item beside
+// it) and the owner order; the rest fills the items' fields, the lightning
+// and sword-trail settings of the effect they play, and the scaled item's
+// amounts. The items are started on a local entity and on a plain entity
+// (which refuses them), driven for 100 ticks with targets and positions,
+// the image placing the effects in a scene's effects manager that advances
+// and draws lightning and trails every frame.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
@@ -18,6 +19,7 @@
 #include "effects/FXManager.h"
 #include "effects/FXModule.h"
 #include "render/Effects/RELightning.h"
+#include "effects/MultimediaBeam.h"
 #include "effects/MultimediaFX.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Entity/KZLocalEntity.h"
@@ -76,8 +78,9 @@ TMultimediaI* g_itemsImage = nullptr;
 
 int32_t DeliverToItemsImage(TKZEntity*, int32_t command, const void* data, int32_t size) {
   if (!g_itemsImage) return -1;
-  if (command == TMultimediaE::kImageTargets && size == static_cast<int32_t>(sizeof(TMultimediaTargetRecord))) {
-    g_itemsImage->StoreTargets(*static_cast<const TMultimediaTargetRecord*>(data));
+  if (command == TMultimediaE::kImageTargets) {
+    TMultimediaTargetRecord targets;
+    if (UnpackTargetRecord(data, size, &targets)) g_itemsImage->StoreTargets(std::move(targets));
   } else if ((command == TMultimediaE::kImageStart || command == TMultimediaE::kImageStop) &&
              size >= static_cast<int32_t>(sizeof(TMultimediaStartPayload))) {
     TMultimediaStartPayload payload;
@@ -259,13 +262,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scaled->maxRepeatDelay = in.Float();
   }
   list.Add(item);
+  // A beam beside it on the same list, its fields fuzzed too.
+  TERef beamRef;
+  TMultimediaBeamItem* beam = nullptr;
+  if (kind & 4) {
+    beamRef.Adopt(beam = new TMultimediaBeamItem);
+    beam->timingMode = in.Small();
+    beam->startTime = in.Float();
+    beam->stopTime = in.Float();
+    beam->targetMode = in.Small();
+    beam->targetBone = in.Small();
+    beam->sourceOrientation = in.Small();
+    beam->targetOffset = {in.Float(), in.Float(), in.Float()};
+    beam->targetOffsetRandom = in.Float();
+    beam->nearestPoint = in.Byte();
+    beam->collisionLineCheck = in.Byte();
+    beam->effect.index = in.Small();
+    beam->effect.offset = {in.Float(), in.Float(), in.Float()};
+    if (in.Byte() & 1) beam->sourceBone.SetBoneName("Hand");
+    beam->effect.effect.SetResourceId(90);
+    list.Add(beam);
+  }
   TEResourceManager resources;
   if (resources.RegisterResource(resource, "FuzzFX", 90) != 0) abort();
   item->effect.effect.SetResourceId(90);
   item->SetOwner(&resources, &list);
+  if (beam) beam->SetOwner(&resources, &list);
   if (item->effect.effect.GetTarget() != resource) abort();
   Drive(item, &list, resource, in, kind);
   item->ReleaseLinks();
+  if (beam) beam->ReleaseLinks();
   resources.UnregisterResource(resource);
   resource->ReleaseLinks();
   return 0;

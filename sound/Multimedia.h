@@ -203,9 +203,6 @@ class TMultimediaEnvironmentItem : public TMultimediaItemR {
   // Environment fades run in seconds from the start.
   TMultimediaEnvironmentItem() { timingMode = kTimingTimed; }
 };
-class TMultimediaBeamItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
-};
 class TMultimediaRumbleItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaRumbleItem, TMultimediaItemR, 0x46077a)
 };
@@ -352,6 +349,11 @@ struct TMultimediaTargetRecord {
   int32_t count = 0;
   std::vector<Entry> entries;
 };
+// The bytes of message 0x2073: the header (item pointer, capacity, count)
+// and 16 bytes per entry, room for at least one entry.
+std::vector<uint8_t> PackTargetRecord(const TMultimediaTargetRecord& record);
+// Reads them back; false when the count does not fit the block.
+bool UnpackTargetRecord(const void* data, int32_t length, TMultimediaTargetRecord* out);
 
 // Whether the pointer names a multimedia item that exists now. The image
 // side checks the items that reach it through its command ring.
