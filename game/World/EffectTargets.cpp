@@ -6,6 +6,8 @@
 
 #include "effects/MultimediaBeam.h"
 #include "effects/MultimediaFX.h"
+#include "game/Behaviors/Combat/AttackBehavior.h"
+#include "game/Behaviors/Core/TargetBehavior.h"
 #include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Objects/Props/Props.h"
@@ -33,6 +35,20 @@ TKZEntity* InteractionPartnerOf(TCharacterE* character) {
   return static_cast<TCharacterInteractionCE*>(component)->entity;
 }
 
+// What the character attacks: its own current target, else the one the
+// behaviour it runs goes for (a target behaviour's target, the attack
+// behaviour's struck one).
+TKZEntity* CurrentTargetOf(TCharacterE* character) {
+  if (!character) return nullptr;
+  if (auto* target = character->currentTarget.As<TKZEntity>()) return target;
+  TCBehavior* running = character->behaviorManager.GetRunning();
+  if (running && running->IsKindOf(TTargetB::kClassId))
+    return static_cast<TTargetB*>(running)->currentTarget.entity.As<TKZEntity>();
+  if (running && running->IsKindOf(TAttackB::kClassId))
+    return static_cast<TAttackB*>(running)->hostilityLink.target.As<TKZEntity>();
+  return nullptr;
+}
+
 }  // namespace
 
 bool EffectTargetsOf(TKZEntity* owner, int32_t type, std::vector<TKZEntity*>* out) {
@@ -42,7 +58,7 @@ bool EffectTargetsOf(TKZEntity* owner, int32_t type, std::vector<TKZEntity*>* ou
   switch (type) {
     case 2:
       if (!character) return false;
-      if (auto* target = character->currentTarget.As<TKZEntity>()) out->push_back(target);
+      if (TKZEntity* target = CurrentTargetOf(character)) out->push_back(target);
       return !out->empty();
     case 3: {
       TPlayerE* player = owner->IsKindOf(TAvatarE::kClassId) ? OwningPlayerOf(character) : nullptr;

@@ -6,6 +6,8 @@
 
 #include "effects/MultimediaBeam.h"
 #include "effects/MultimediaFX.h"
+#include "game/Behaviors/Combat/AttackBehavior.h"
+#include "game/Behaviors/Core/TargetBehavior.h"
 #include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Player/PlayerSpell.h"
 #include "game/World/EffectTargets.h"
@@ -64,6 +66,17 @@ TEST_F(EffectTargetsTest, EachTypeFindsItsTargetOrEndsTheUpdate) {
   spell.Adopt(new ListedSpell);
   spell.As<ListedSpell>()->targets = {a, b};
   player->control.spellManager.spell = spell;
+  // The loner's attack behaviour goes for b.
+  TERef attack;
+  attack.Adopt(new TTargetB);
+  attack.As<TTargetB>()->currentTarget.entity = b;
+  loner->behaviorManager.running = attack;
+  // The striker's attack behaviour strikes a.
+  auto* striker = Place<TCharacterE>(5.0f);
+  TERef strike;
+  strike.Adopt(new TAttackB);
+  strike.As<TAttackB>()->hostilityLink.target = a;
+  striker->behaviorManager.running = strike;
   // The minion interacts with what b offers.
   TERef behavior, component;
   behavior.Adopt(new TInteractionB);
@@ -79,11 +92,13 @@ TEST_F(EffectTargetsTest, EachTypeFindsItsTargetOrEndsTheUpdate) {
     std::vector<TKZEntity*> expected;
   } cases[] = {
       {"current target", minion, 2, {a}},
-      {"no current target", loner, 2, {}},
+      {"the target behaviour's target", loner, 2, {b}},
+      {"the attack behaviour's struck one", striker, 2, {a}},
+      {"no current target", avatar, 2, {}},
       {"spell targets", avatar, 3, {a, b}},
       {"spells are the avatar's", minion, 3, {}},
       {"interaction partner", minion, 4, {b}},
-      {"no interaction", loner, 4, {}},
+      {"no interaction", avatar, 4, {}},
       {"own character", minion, 5, {avatar}},
       {"no player", loner, 5, {}},
       {"first player's main character", loner, 8, {avatar}},
@@ -101,6 +116,8 @@ TEST_F(EffectTargetsTest, EachTypeFindsItsTargetOrEndsTheUpdate) {
   player->control.possessedCharacter.ReleaseRef();
   player->control.spellManager.spell.ReleaseRef();
   minion->behaviorManager.running.ReleaseRef();
+  loner->behaviorManager.running.ReleaseRef();
+  striker->behaviorManager.running.ReleaseRef();
   minion->currentTarget.ReleaseRef();
   avatar->group.ReleaseRef();
   minion->group.ReleaseRef();
