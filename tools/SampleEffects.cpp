@@ -53,6 +53,8 @@ TERef NewEffects() {
   fire->nearCullDistance = 4.0f;
   TFXParticleSettings* splash = AddParticle(fx, 0.2f, -1);
   TFXParticleSettings* dust = AddParticle(fx, 0.2f, -1);
+  // A hand's dust is looked at from close by too.
+  dust->nearCullDistance = 4.0f;
   TFXParticleSettings* flame = AddParticle(fx, 0.8f, 0);
   flame->timeDelta = 0.2f;
   flame->positionDelta = {0.25f, 0.0f, 0.25f};
@@ -117,7 +119,7 @@ TERef NewEffects() {
   auto* lightning = made.As<TFXLightningSettings>();
   lightning->beams = 3;
   lightning->segments = 24;
-  lightning->beamWidth = 0.12f;
+  lightning->beamWidth = 0.25f;
   lightning->minIdleTime = lightning->maxIdleTime = 0.0f;
   lightning->minLife = 0.05f;
   lightning->maxLife = 0.1f;

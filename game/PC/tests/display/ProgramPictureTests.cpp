@@ -1683,10 +1683,11 @@ StrikeShown ShownOnStrike(TCharacterI* image) {
 }
 
 // The attacker striking the enemy before it, through the client's fixed
-// camera beside the two, on a run of its own: the sword trail below its
-// right hand, the dust its hand throws along the swing and the lightning
-// beam from its left hand to the enemy, taken a quarter of a second into a
-// strike once the characters have faded in.
+// camera beside the two, on a run of its own, taken a quarter of a second
+// into a strike once the characters have faded in: its image plays the
+// sword trail below its right hand, the dust that hand throws along the
+// swing (the cloud before it) and one lightning beam from its left hand to
+// the enemy.
 TEST_F(EarlyPlayPictures, TheAttackersStrikeShowsItsTrailHandDustAndBeam) {
   TClient* client = PlayingClient();
   ASSERT_NE(client, nullptr);
