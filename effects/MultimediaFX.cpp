@@ -45,8 +45,8 @@ void NoteMisplaced(TMultimediaFXItem* item, TKZEntity* owner) {
 
 int32_t (*g_imageBoneMatrixOf)(TKZImage* image, int32_t bone, TEMatrix4x4* out) = nullptr;
 VT_HOOK("ComputeImageBoneMatrix::imageBoneMatrixOf", g_imageBoneMatrixOf != nullptr)
-TKZEntity* (*TMultimediaFXItem::targetEntityOf)(TKZEntity* owner, int32_t targetType) = nullptr;
-VT_HOOK("TMultimediaFXItem::targetEntityOf", TMultimediaFXItem::targetEntityOf != nullptr)
+bool (*TMultimediaFXItem::targetsOf)(TKZEntity* owner, int32_t targetType, std::vector<TKZEntity*>* out) = nullptr;
+VT_HOOK("TMultimediaFXItem::targetsOf", TMultimediaFXItem::targetsOf != nullptr)
 bool (*TMultimediaFXItem::entityBoneMatrixOf)(TKZEntity* entity, int32_t bone, TEMatrix4x4* out) = nullptr;
 VT_HOOK("TMultimediaFXItem::entityBoneMatrixOf", TMultimediaFXItem::entityBoneMatrixOf != nullptr)
 
@@ -173,9 +173,18 @@ int32_t TMultimediaFXItem::Update(TMultimediaE* multimedia, TMultimediaLiveRecor
       break;
     case 1:
       break;  // the offset is a world point
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 8: {
+      std::vector<TKZEntity*> found;
+      if (!targetsOf || !owner || !targetsOf(owner, targetType, &found) || found.empty() || !found.front()) return 0;
+      target = found.front();
+      break;
+    }
     default:
-      target = targetEntityOf && owner ? targetEntityOf(owner, targetType) : nullptr;
-      if (!target) return 0;
+      return 0;
   }
   TEVector3 point = targetOffset;
   if (target) {
@@ -204,7 +213,8 @@ int32_t TMultimediaFXItem::Update(TMultimediaE* multimedia, TMultimediaLiveRecor
   entry.point[2] = point.z;
   targets.entries.push_back(entry);
   TMultimediaE::CountImageMessage();
-  multimedia->SendToImage(TMultimediaE::kImageTargets, &targets, static_cast<int32_t>(sizeof(targets)));
+  const std::vector<uint8_t> bytes = PackTargetRecord(targets);
+  multimedia->SendToImage(TMultimediaE::kImageTargets, bytes.data(), static_cast<int32_t>(bytes.size()));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "base/Math/EMath.h"
 #include "base/Math/EMatrix.h"
@@ -78,10 +79,11 @@ class TMultimediaFXItem : public TMultimediaItemR {
   // The scene's effects manager of an image; null without one.
   static TFXManager* EffectsOf(TMultimediaI* image);
 
-  // What the game fills at start-up. The target entity of target types 2
-  // to 8 (null: none, the update ends); a character's bone matrix for the
-  // target bone (false: none).
-  static TKZEntity* (*targetEntityOf)(TKZEntity* owner, int32_t targetType);
+  // What the game fills at start-up. The target entities of target types
+  // 2 to 8 (effect items aim at the first; false, or none listed: the
+  // update ends); a character's bone matrix for the target bone (false:
+  // none).
+  static bool (*targetsOf)(TKZEntity* owner, int32_t targetType, std::vector<TKZEntity*>* out);
   static bool (*entityBoneMatrixOf)(TKZEntity* entity, int32_t bone, TEMatrix4x4* out);
 
   TKZFXLink effect;

@@ -1,6 +1,7 @@
 // The multimedia effect and feedback items over hostile fields: the first
-// byte picks the kind (bit 0: the forge items' scaled variant; bit 7 a
-// feedback item, bits 4-6 which) and the owner order; the
+// byte picks the kind (bit 0: the forge items' scaled variant, bit 2: a
+// beam item beside it; bit 7 a feedback item, bits 4-6 which) and the owner
+// order; the
 // rest fills the item's fields, the lightning and sword-trail settings of
 // the effect it plays, and the scaled item's amounts. The item is started
 // on a local entity and on a plain entity (which it refuses), driven for
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
@@ -19,6 +21,7 @@
 #include "effects/FXManager.h"
 #include "effects/FXModule.h"
 #include "render/Effects/RELightning.h"
+#include "effects/MultimediaBeam.h"
 #include "effects/MultimediaFX.h"
 #include "effects/MultimediaFeedback.h"
 #include "kz/Entity/KZImage.h"
@@ -82,8 +85,9 @@ TMultimediaI* g_itemsImage = nullptr;
 
 int32_t DeliverToItemsImage(TKZEntity*, int32_t command, const void* data, int32_t size) {
   if (!g_itemsImage) return -1;
-  if (command == TMultimediaE::kImageTargets && size == static_cast<int32_t>(sizeof(TMultimediaTargetRecord))) {
-    g_itemsImage->StoreTargets(*static_cast<const TMultimediaTargetRecord*>(data));
+  if (command == TMultimediaE::kImageTargets) {
+    TMultimediaTargetRecord targets;
+    if (UnpackTargetRecord(data, size, &targets)) g_itemsImage->StoreTargets(std::move(targets));
   } else if ((command == TMultimediaE::kImageStart || command == TMultimediaE::kImageStop) &&
              size >= static_cast<int32_t>(sizeof(TMultimediaStartPayload))) {
     TMultimediaStartPayload payload;
@@ -393,13 +397,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scaled->maxRepeatDelay = in.Float();
   }
   list.Add(item);
+  // A beam beside it on the same list, its fields fuzzed too.
+  TERef beamRef;
+  TMultimediaBeamItem* beam = nullptr;
+  if (kind & 4) {
+    beamRef.Adopt(beam = new TMultimediaBeamItem);
+    beam->timingMode = in.Small();
+    beam->startTime = in.Float();
+    beam->stopTime = in.Float();
+    beam->targetMode = in.Small();
+    beam->targetBone = in.Small();
+    beam->sourceOrientation = in.Small();
+    beam->targetOffset = {in.Float(), in.Float(), in.Float()};
+    beam->targetOffsetRandom = in.Float();
+    beam->nearestPoint = in.Byte();
+    beam->collisionLineCheck = in.Byte();
+    beam->effect.index = in.Small();
+    beam->effect.offset = {in.Float(), in.Float(), in.Float()};
+    if (in.Byte() & 1) beam->sourceBone.SetBoneName("Hand");
+    beam->effect.effect.SetResourceId(90);
+    list.Add(beam);
+  }
   TEResourceManager resources;
   if (resources.RegisterResource(resource, "FuzzFX", 90) != 0) abort();
   item->effect.effect.SetResourceId(90);
   item->SetOwner(&resources, &list);
+  if (beam) beam->SetOwner(&resources, &list);
   if (item->effect.effect.GetTarget() != resource) abort();
   Drive(item, &list, resource, in, kind);
   item->ReleaseLinks();
+  if (beam) beam->ReleaseLinks();
   resources.UnregisterResource(resource);
   resource->ReleaseLinks();
   return 0;

@@ -731,6 +731,41 @@ void TMultimediaI::ClearPosition(const TMultimediaPositionRecord& record) {
     if (entry.key == record.key) entry.records[record.slot].valid = 0;
 }
 
+std::vector<uint8_t> PackTargetRecord(const TMultimediaTargetRecord& record) {
+  const int32_t count = static_cast<int32_t>(record.entries.size());
+  const size_t room = static_cast<size_t>(count > 1 ? count : 1);
+  std::vector<uint8_t> bytes(TMultimediaTargetRecord::kHeaderSize + TMultimediaTargetRecord::kEntrySize * room, 0);
+  std::memcpy(bytes.data(), &record.item, sizeof(record.item));
+  std::memcpy(bytes.data() + 8, &count, sizeof(count));
+  std::memcpy(bytes.data() + 12, &count, sizeof(count));
+  for (size_t i = 0; i < record.entries.size(); ++i) {
+    const TMultimediaTargetRecord::Entry& entry = record.entries[i];
+    uint8_t* at = bytes.data() + TMultimediaTargetRecord::kHeaderSize + TMultimediaTargetRecord::kEntrySize * i;
+    std::memcpy(at, &entry.index, 4);
+    std::memcpy(at + 4, entry.point, 12);
+  }
+  return bytes;
+}
+
+bool UnpackTargetRecord(const void* data, int32_t length, TMultimediaTargetRecord* out) {
+  if (!data || !out || length < TMultimediaTargetRecord::kHeaderSize) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  int32_t count = 0;
+  std::memcpy(&count, bytes + 12, sizeof(count));
+  if (count < 0 || static_cast<int64_t>(length) < TMultimediaTargetRecord::kHeaderSize +
+                                                      TMultimediaTargetRecord::kEntrySize * static_cast<int64_t>(count))
+    return false;
+  std::memcpy(&out->item, bytes, sizeof(out->item));
+  out->capacity = out->count = count;
+  out->entries.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* at = bytes + TMultimediaTargetRecord::kHeaderSize + TMultimediaTargetRecord::kEntrySize * i;
+    std::memcpy(&out->entries[static_cast<size_t>(i)].index, at, 4);
+    std::memcpy(out->entries[static_cast<size_t>(i)].point, at + 4, 12);
+  }
+  return true;
+}
+
 void TMultimediaI::StoreTargets(TMultimediaTargetRecord record) {
   record.capacity = record.count;
   const TMultimediaItemR* item = record.item;

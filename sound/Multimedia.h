@@ -187,9 +187,6 @@ class TMultimediaSFXSetItem : public TMultimediaItemR {
   uint8_t loopSample = 0;
 };
 
-class TMultimediaBeamItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
-};
 class TCMultimediaR : public TMultimediaR {
   TE_CLASS_INFO(TCMultimediaR, TMultimediaR, 0x460763)
 
@@ -330,6 +327,11 @@ struct TMultimediaTargetRecord {
   int32_t count = 0;
   std::vector<Entry> entries;
 };
+// The bytes of message 0x2073: the header (item pointer, capacity, count)
+// and 16 bytes per entry, room for at least one entry.
+std::vector<uint8_t> PackTargetRecord(const TMultimediaTargetRecord& record);
+// Reads them back; false when the count does not fit the block.
+bool UnpackTargetRecord(const void* data, int32_t length, TMultimediaTargetRecord* out);
 
 // Whether the pointer names a multimedia item that exists now. The image
 // side checks the items that reach it through its command ring.

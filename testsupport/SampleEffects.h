@@ -10,12 +10,15 @@ constexpr const char* kEffectPackPath = "Resources\\SampleEffects.rpk";
 constexpr int32_t kEffectPackNumber = 16;
 
 // The effect resource "[library]EFFECTS": a brazier fire (endless, its
-// flames emitting sparks), a splash (ending by itself) and a dust burst with
-// a light, at these indices.
+// flames emitting sparks), a splash (ending by itself), a dust burst with a
+// light, a lightning beam and a sword trail, at these indices.
 constexpr const char* kEffectsName = "EFFECTS";
 constexpr int32_t kFireIndex = 0;
 constexpr int32_t kSplashIndex = 1;
 constexpr int32_t kDustIndex = 2;
+// Beyond the particle records: a lightning beam and a sword trail.
+constexpr int32_t kBeamIndex = 8;
+constexpr int32_t kTrailIndex = 9;
 // Its resource id: the first of the pack's counter (links find it by id).
 constexpr int32_t kEffectsId = (kEffectPackNumber << 22) + 20480;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "effects/MultimediaBeam.h"
 #include "effects/MultimediaFX.h"
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/ActionRegistry.h"
@@ -547,6 +548,49 @@ void LinkSoundEvents(TKZSFXLink& link, int32_t index) {
   link.settings.SetTargetName(PackResourceName(kEffectPackNumber, kSoundEventNames[index]).c_str());
 }
 
+// What the attacker's strike shows over its whole swing: a sword trail
+// below its right hand, puffs of dust from that hand along the swing, and
+// a lightning beam from its left hand to the one it strikes.
+void AddStrikeEffects(TMultimediaR& list) {
+  constexpr float kHand = -0.55f;  // the arms' far end, down their bones
+  auto link = [](TKZFXLink& effect, int32_t index, const TEVector3& offset) {
+    effect.effect.SetResourceId(kEffectsId);
+    effect.effect.SetTargetName(PackResourceName(kEffectPackNumber, kEffectsName).c_str());
+    effect.index = index;
+    effect.offset = offset;
+  };
+  auto whole = [](TMultimediaItemR* item) {
+    item->timingMode = TMultimediaItemR::kTimingProgress;
+    item->startTime = 0.0f;
+    item->stopTime = 1.0f;
+  };
+  TERef made;
+  made.Adopt(new TMultimediaTrailItem);
+  auto* trail = made.As<TMultimediaTrailItem>();
+  whole(trail);
+  link(trail->effect, kTrailIndex, {0.0f, kHand, 0.0f});
+  trail->trailMode = 1;  // between two points of the arm's bone
+  trail->bottomBone.SetBoneName(kBones[kRightArm].name);
+  trail->topOffset = {0.0f, kHand - 1.0f, 0.0f};
+  trail->fadeOut = 0.3f;
+  list.Add(trail);
+  made.Adopt(new TMultimediaFXItem);
+  auto* dust = made.As<TMultimediaFXItem>();
+  whole(dust);
+  link(dust->effect, kDustIndex, {0.0f, kHand, 0.0f});
+  dust->bone.SetBoneName(kBones[kRightArm].name);
+  dust->repeatDelay = 0.25f;
+  list.Add(dust);
+  made.Adopt(new TMultimediaBeamItem);
+  auto* beam = made.As<TMultimediaBeamItem>();
+  whole(beam);
+  link(beam->effect, kBeamIndex, {0.0f, kHand, 0.0f});
+  beam->sourceBone.SetBoneName(kBones[kRightArm - 1].name);
+  beam->targetMode = TMultimediaBeamItem::kTargetCurrent;
+  beam->targetOffset = {0.0f, 1.0f, 0.0f};  // the target's chest
+  list.Add(beam);
+}
+
 // A sound item on a trigger of the character's multimedia.
 void AddTriggeredSound(TMultimediaR& list, int32_t triggerId, int32_t events, bool loop) {
   TERef made;
@@ -818,6 +862,7 @@ TERef NewBehaviorKind(const char* name, BehaviorKind which) {
         if (!knock.As<TCDamageEffectR>()) return TERef();
         knock.As<TCDamageEffectR>()->damage = kAttackerKnockBackDamage;
         strike->damageEffects.Add(knock.Get());
+        AddStrikeEffects(strike->multimedia);
       }
       kind->defaultWeaponRange = kRedMinionWeaponRange;
       if (!AddDefaultSet(kind, {kAttackerStrikeActionId})) return TERef();

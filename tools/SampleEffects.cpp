@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effects/FXResource.h"
+#include "effects/FXSettings.h"
 #include "effects/FXSoundResource.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZMap.h"
@@ -52,6 +53,8 @@ TERef NewEffects() {
   fire->nearCullDistance = 4.0f;
   TFXParticleSettings* splash = AddParticle(fx, 0.2f, -1);
   TFXParticleSettings* dust = AddParticle(fx, 0.2f, -1);
+  // A hand's dust is looked at from close by too.
+  dust->nearCullDistance = 4.0f;
   TFXParticleSettings* flame = AddParticle(fx, 0.8f, 0);
   flame->timeDelta = 0.2f;
   flame->positionDelta = {0.25f, 0.0f, 0.25f};
@@ -101,6 +104,41 @@ TERef NewEffects() {
   AddEvent(splash, drop, 30, 10.0f);
   AddEvent(dust, puff, 12, 10.0f);
   AddEvent(dust, glow, 1, 10.0f);
+  // The beam (8): a lightning of three crackling blue-white beams that never
+  // rests. The sword trail (9): a white blade fading to clear along its
+  // length. The lower indices of both lists hold particle records, which
+  // neither the lightning nor the trail takes.
+  for (int32_t i = 0; i < kBeamIndex; ++i) {
+    TERef spacer;
+    fx->particles.CreateItem(spacer);
+    fx->lightnings.Add(spacer.Get());
+    fx->trails.Add(spacer.Get());
+  }
+  TERef made;
+  fx->lightnings.CreateItem(made);
+  auto* lightning = made.As<TFXLightningSettings>();
+  lightning->beams = 3;
+  lightning->segments = 24;
+  lightning->beamWidth = 0.25f;
+  lightning->minIdleTime = lightning->maxIdleTime = 0.0f;
+  lightning->minLife = 0.05f;
+  lightning->maxLife = 0.1f;
+  lightning->startSettings.minSegmentOffset = lightning->endSettings.minSegmentOffset = 0.02f;
+  lightning->startSettings.maxSegmentOffset = lightning->endSettings.maxSegmentOffset = 0.25f;
+  lightning->startSettings.minBigOffset = lightning->endSettings.minBigOffset = 0.1f;
+  lightning->startSettings.maxBigOffset = lightning->endSettings.maxBigOffset = 0.4f;
+  lightning->startSettings.color = lightning->endSettings.color = 0xffffc080u;  // colours are red lowest
+  fx->lightnings.Add(lightning);
+  TERef spacer;
+  fx->particles.CreateItem(spacer);
+  fx->trails.Add(spacer.Get());
+  made.Adopt(nullptr);
+  fx->trails.CreateItem(made);
+  auto* trail = made.As<TFXSwordTrailSettings>();
+  trail->startSettings.top = 0xffffffffu;
+  trail->startSettings.bottom = 0x60ffffffu;
+  trail->endSettings.top = trail->endSettings.bottom = 0x00ffe0c0u;
+  fx->trails.Add(trail);
   return held;
 }
 

@@ -3,7 +3,9 @@
 // manager.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Math/ERandom.h"
@@ -12,10 +14,12 @@
 #include "effects/FXManager.h"
 #include "effects/FXModule.h"
 #include "effects/FXSoundResource.h"
+#include "effects/MultimediaBeam.h"
 #include "effects/MultimediaFX.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/World/KZScene.h"
+#include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 #include "sound/Multimedia.h"
 
@@ -32,8 +36,9 @@ std::vector<int32_t> g_fxPosted;
 int32_t DeliverToFXImage(TKZEntity*, int32_t command, const void* data, int32_t size) {
   g_fxPosted.push_back(command);
   if (!g_fxImage) return 0;
-  if (command == TMultimediaE::kImageTargets && size == static_cast<int32_t>(sizeof(TMultimediaTargetRecord))) {
-    g_fxImage->StoreTargets(*static_cast<const TMultimediaTargetRecord*>(data));
+  if (command == TMultimediaE::kImageTargets) {
+    TMultimediaTargetRecord targets;
+    if (UnpackTargetRecord(data, size, &targets)) g_fxImage->StoreTargets(std::move(targets));
     return 0;
   }
   if (size < static_cast<int32_t>(sizeof(TMultimediaStartPayload))) return 0;
@@ -437,6 +442,251 @@ TEST_F(MultimediaTrailItems, WeaponFractionsStayOrderedAndFadeOutIsNotNegative) 
     EXPECT_EQ(item->weaponBottom, c.bottom) << c.name << " " << c.set;
     EXPECT_EQ(item->weaponTop, c.top) << c.name << " " << c.set;
     EXPECT_EQ(item->fadeOut, c.fade) << c.name << " " << c.set;
+  }
+}
+
+// --- Beam items ---------------------------------------------------------------------
+
+std::vector<TKZEntity*> g_beamTargets;
+bool ListedTargets(TKZEntity*, int32_t, std::vector<TKZEntity*>* out) {
+  *out = g_beamTargets;
+  return !out->empty();
+}
+
+// Answers a pick by its bounding sphere (a wall in the line's way).
+class TPickWall : public TKZLocalEntity {
+ public:
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override {
+    const TEVector3& c = boundingSphere.centre;
+    const TEVector3 w = {c.x - probe.origin.x, c.y - probe.origin.y, c.z - probe.origin.z};
+    const float along = w.x * probe.direction.x + w.y * probe.direction.y + w.z * probe.direction.z;
+    const float off2 = w.x * w.x + w.y * w.y + w.z * w.z - along * along;
+    const float r2 = boundingSphere.radius * boundingSphere.radius;
+    if (off2 > r2) return;
+    const float distance = along - std::sqrt(r2 - off2);
+    if (distance >= 0.0f && distance < result->distance && distance <= probe.length) {
+      result->object = this;
+      result->distance = distance;
+    }
+  }
+};
+
+struct MultimediaBeamItems : MultimediaFXItems {
+  void SetUp() override {
+    MultimediaFXItems::SetUp();
+    saved = TMultimediaFXItem::targetsOf;
+    TMultimediaFXItem::targetsOf = &ListedTargets;
+    g_beamTargets.clear();
+    owner.worldTransform = {{10.0f, 0.0f, 20.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    for (int32_t i = 0; i < 3; ++i) {
+      targets[i].id = 100 + i;
+      targets[i].worldTransform = {{static_cast<float>(i), 0.0f, 50.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    }
+  }
+  void TearDown() override {
+    for (TMultimediaBeamItem* beam : beams) beam->ReleaseLinks();
+    TMultimediaFXItem::targetsOf = saved;
+    g_beamTargets.clear();
+    MultimediaFXItems::TearDown();
+  }
+  TMultimediaBeamItem* AddBeam(int32_t mode) {
+    auto* item = new TMultimediaBeamItem;
+    TERef ref;
+    ref.Adopt(item);
+    item->effect.effect.SetResourceId(90);
+    item->targetMode = mode;
+    item->timingMode = TMultimediaItemR::kTimingTimed;
+    item->stopTime = 100.0f;
+    list.Add(item);
+    item->SetOwner(&resources, &list);
+    beams.push_back(item);
+    return item;
+  }
+  // One simulation tick of the timed list (the first starts it), then one
+  // frame of the image.
+  void Tick() {
+    TMultimediaE::BeginTickBudget();
+    media.AddTime(33000);
+    media.DriveByTime(&list);
+    now += 33000;
+    image.Update(now);
+  }
+  // The beam effects of the image record, by target index.
+  std::vector<TFXEffect*> Beams() {
+    std::vector<TFXEffect*> out;
+    if (image.records.empty()) return out;
+    if (auto* entries = TMultimediaBeamItem::EntriesOf(image.records[0]))
+      for (const TMultimediaBeamItem::BeamEntry& entry : *entries)
+        out.push_back(Effects()->FindEffect(7, entry.effect));
+    return out;
+  }
+
+  bool (*saved)(TKZEntity*, int32_t, std::vector<TKZEntity*>*) = nullptr;
+  TTestLocalEntity targets[3];
+  std::vector<TMultimediaBeamItem*> beams;
+  int64_t now = 1000000;
+};
+
+// Which modes start: the owner and a world point always, the entity modes
+// with a target only, 6 and 7 never, the unknown ones as they are.
+TEST_F(MultimediaBeamItems, TargetModesDecideWhetherTheBeamStarts) {
+  struct Case {
+    int32_t mode;
+    bool withTarget;
+    int32_t result;
+  } cases[] = {{0, false, 0},  {1, false, 0},  {2, false, -1}, {2, true, 0},  {3, true, 0}, {4, false, -1},
+               {5, true, 0},   {6, true, -1},  {7, true, -1},  {9, true, -1}, {11, false, 0}};
+  for (const Case& c : cases) {
+    TMultimediaBeamItem item;
+    item.targetMode = c.mode;
+    g_beamTargets.clear();
+    if (c.withTarget) g_beamTargets.push_back(&targets[0]);
+    TMultimediaLiveRecord record;
+    record.item = &item;
+    record.list = &list;
+    g_fxPosted.clear();
+    g_fxImage = nullptr;
+    TMultimediaE::BeginTickBudget();
+    EXPECT_EQ(item.Start(&media, &record, 0), c.result) << "mode " << c.mode;
+    EXPECT_EQ(g_fxPosted.size(), c.result == 0 ? 1u : 0u) << "mode " << c.mode;
+    if (c.result == 0) {
+      ASSERT_NE(TMultimediaBeamItem::TargetsOf(record), nullptr);
+      EXPECT_EQ(TMultimediaBeamItem::TargetsOf(record)->size(), c.mode == 11 ? 0u : 1u) << "mode " << c.mode;
+      EXPECT_EQ(item.Stop(&media, &record), 0);
+      EXPECT_EQ(TMultimediaBeamItem::TargetsOf(record), nullptr);
+    }
+  }
+  g_fxImage = &image;
+}
+
+// The spell's targets go from {A, B} to {B, C}: the update sends B and C,
+// the image removes A's effect, keeps B's and starts C's.
+TEST_F(MultimediaBeamItems, ChangedTargetsKeepTheBeamsOfThoseThatStay) {
+  AddBeam(TMultimediaBeamItem::kTargetSpell);
+  g_beamTargets = {&targets[0], &targets[1]};
+  media.Start(&list, &owner, 0);
+  Begin();
+  Tick();  // starts
+  Tick();  // the first targets
+  std::vector<TFXEffect*> first = Beams();
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_NE(first[0], nullptr);
+  ASSERT_NE(first[1], nullptr);
+  EXPECT_EQ(first[0]->position.x, 0.0f);
+  EXPECT_EQ(first[1]->position.x, 1.0f);
+  const int32_t idOfA = first[0]->id, idOfB = first[1]->id;
+  g_beamTargets = {&targets[1], &targets[2]};
+  Tick();
+  const TMultimediaTargetRecord* sent = image.FindTargets(beams[0]);
+  ASSERT_NE(sent, nullptr);
+  ASSERT_EQ(sent->entries.size(), 2u);
+  EXPECT_EQ(sent->entries[0].point[0], 1.0f) << "B first";
+  EXPECT_EQ(sent->entries[1].point[0], 2.0f) << "then C";
+  std::vector<TFXEffect*> second = Beams();
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(Effects()->FindEffect(7, idOfA), nullptr) << "A's effect is removed";
+  ASSERT_NE(second[0], nullptr);
+  EXPECT_EQ(second[0]->id, idOfB) << "B's effect is kept";
+  ASSERT_NE(second[1], nullptr);
+  EXPECT_EQ(second[1]->position.x, 2.0f) << "C's is started";
+  EXPECT_EQ(Started(), 2) << "two beams run: A's went, C's came";
+  media.Stop(&list, 1);
+  image.Update(now + 1000);
+  EXPECT_EQ(Effects()->FindEffect(7, second[1]->id), nullptr) << "the stop removes every beam";
+}
+
+// Target offset random 2 around (1, 0, 0): every new target lands at
+// distance 2 from the offset; kept targets keep theirs.
+TEST_F(MultimediaBeamItems, ARandomOffsetLandsOnItsSphereAroundTheTargetOffset) {
+  TMultimediaBeamItem item;
+  item.targetMode = TMultimediaBeamItem::kTargetSpell;
+  item.targetOffset = {1.0f, 0.0f, 0.0f};
+  item.targetOffsetRandom = 2.0f;
+  g_beamTargets = {&targets[0], &targets[1], &targets[2]};
+  std::vector<TMultimediaBeamItem::Target> list;
+  ASSERT_TRUE(item.CollectTargets(&owner, &list));
+  ASSERT_EQ(list.size(), 3u);
+  for (const TMultimediaBeamItem::Target& target : list) {
+    const TEVector3 d = {target.offset.x - 1.0f, target.offset.y, target.offset.z};
+    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 2.0f, 1e-5f);
+  }
+  EXPECT_FALSE(list[0].offset.x == list[1].offset.x && list[0].offset.y == list[1].offset.y) << "drawn per target";
+  const TEVector3 kept = list[2].offset;
+  ASSERT_TRUE(item.CollectTargets(&owner, &list));
+  EXPECT_EQ(list[2].offset.x, kept.x);
+  EXPECT_EQ(list[2].offset.z, kept.z);
+  // A negative radius set in the editor becomes 0.
+  ASSERT_TRUE(SetObjectProperty(&item, "Target Offset Random", PropertyWordFromFloat(-3.0f)));
+  EXPECT_EQ(item.targetOffsetRandom, 0.0f);
+}
+
+// With the collision line check a wall between the source and the target
+// ends the beam at the wall; without it the beam passes.
+TEST_F(MultimediaBeamItems, AWallOnTheLineEndsTheBeamThere) {
+  TKZWorld world;
+  ASSERT_TRUE(world.GetEntityManager().GetEntityOctree().SetupGrid(64, 4, {0.0f, -64.0f, 0.0f}, {128.0f, 64.0f, 128.0f}));
+  ASSERT_EQ(world.GetEntityManager().Open(&world), 0);
+  owner.manager = &world.GetEntityManager();
+  TPickWall wall;
+  wall.id = 50;
+  wall.boundingSphere = {{10.0f, 1.0f, 30.0f}, 1.0f};
+  world.GetEntityManager().GetEntityOctree().InsertEntity(&wall);
+  auto* item = AddBeam(TMultimediaBeamItem::kTargetCurrent);
+  item->effect.offset = {0.0f, 1.0f, 0.0f};
+  targets[0].worldTransform.position = {10.0f, 1.0f, 40.0f};
+  g_beamTargets = {&targets[0]};
+  for (uint8_t check : {uint8_t{0}, uint8_t{1}}) {
+    item->collisionLineCheck = check;
+    media.Start(&list, &owner, 0);
+    Tick();
+    Tick();
+    const TMultimediaTargetRecord* sent = image.FindTargets(item);
+    ASSERT_NE(sent, nullptr);
+    ASSERT_EQ(sent->entries.size(), 1u);
+    EXPECT_NEAR(sent->entries[0].point[2], check ? 29.0f : 40.0f, 1e-4f) << int{check};
+    media.Stop(&list, 1);
+    image.Update(now += 1000);
+  }
+  world.GetEntityManager().GetEntityOctree().RemoveEntity(&wall);
+  owner.manager = nullptr;
+  world.GetEntityManager().Close();
+}
+
+// An effect item with a target action sends its target's point (the target
+// bone's and the entity's placement applied to the offset) in the image's
+// target block; a type without targets sends nothing.
+TEST_F(MultimediaBeamItems, AnEffectItemSendsItsTargetsPoint) {
+  struct Case {
+    int32_t type;
+    bool sends;
+    float x, y, z;
+  } cases[] = {{2, true, 1.0f, 2.0f, 50.0f}, {1, true, 0.0f, 2.0f, 0.0f}, {6, false, 0.0f, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    TMultimediaR own;
+    auto* item = Add<TMultimediaFXItem>(own);
+    item->timingMode = TMultimediaItemR::kTimingTimed;
+    item->stopTime = 100.0f;
+    item->targetAction = 1;
+    item->targetType = c.type;
+    item->targetOffset = {0.0f, 2.0f, 0.0f};
+    g_beamTargets = {&targets[1]};
+    media.Start(&own, &owner, 0);
+    for (int32_t i = 0; i < 2; ++i) {
+      TMultimediaE::BeginTickBudget();
+      media.AddTime(33000);
+      media.DriveByTime(&own);
+    }
+    const TMultimediaTargetRecord* sent = image.FindTargets(item);
+    ASSERT_EQ(sent != nullptr, c.sends) << c.type;
+    if (sent) {
+      ASSERT_EQ(sent->entries.size(), 1u);
+      EXPECT_EQ(sent->entries[0].index, 1);
+      EXPECT_EQ(sent->entries[0].point[0], c.x) << c.type;
+      EXPECT_EQ(sent->entries[0].point[1], c.y) << c.type;
+      EXPECT_EQ(sent->entries[0].point[2], c.z) << c.type;
+    }
+    media.Stop(&own, 1);
+    item->ReleaseLinks();
   }
 }
 

@@ -44,6 +44,7 @@
 #include "game/Machines/Ship.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Player/Player.h"
+#include "game/World/EffectTargets.h"
 #include "game/Player/PlayerSpells.h"
 #include "game/World/WorldNodes.h"
 #include "kz/Core/KZCore.h"
@@ -878,6 +879,8 @@ void InstallWorldServices() {
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
   TCharacterE::SetAiSwitchTest(&WorldAiEnabled);
   TCharacterE::SetFirstPlayerCharacterLookup(&FirstPlayerCharacter);
+  // Effect and beam items aim at characters, spell targets and players.
+  InstallEffectTargets();
   // A stroll's destination keeps its distance from the players' characters.
   TBehaviorPlayerCharacters playerCharacters;
   playerCharacters.nearestDistance = &NearestPlayerCharacterDistance;

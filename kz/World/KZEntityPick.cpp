@@ -50,3 +50,13 @@ TKZLocalEntity* PickEntityAlongRay(TKZWorld* world, const TEVector3& direction, 
   }
   return hit;
 }
+
+float WorldLineTest(TKZWorld* world, const TEVector3& origin, const TEVector3& direction, float length,
+                    const std::vector<int32_t>& excluded) {
+  TKZEntityRayFilter filter;
+  filter.excluded = excluded;
+  filter.storeDistance = 1;
+  if (!world || !(length > 0.0f)) return __builtin_huge_valf();
+  if (!PickEntityAlongRay(world, direction, origin, length, &filter, nullptr)) return __builtin_huge_valf();
+  return filter.ray.maxLength;
+}

@@ -27,3 +27,9 @@ struct TKZEntityRayFilter {
 // other entity is answered as it is. Null without a hit.
 TKZLocalEntity* PickEntityAlongRay(TKZWorld* world, const TEVector3& direction, const TEVector3& origin,
                                    float maxLength, TKZEntityRayFilter* filter, TKZLocalEntity* target);
+
+// The distance along the line (unit direction) from the origin to the
+// nearest entity it passes through within the length, the entities of the
+// excluded ids left out; +infinity without a hit.
+float WorldLineTest(TKZWorld* world, const TEVector3& origin, const TEVector3& direction, float length,
+                    const std::vector<int32_t>& excluded);

@@ -8,6 +8,7 @@
 #include "game/Physics/SceneDebrisWorld.h"
 #include "base/Text/EDictionary.h"
 #include "effects/FXManager.h"
+#include "game/App/Client/SceneEffects.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Display/VideoPlayer.h"
@@ -185,6 +186,9 @@ HRESULT TScene::Initialize(const TKZSceneSettings* settings) {
   const HRESULT result = TKZScene::Initialize(settings);
   displayFade_ = settings ? static_cast<TScreenFade*>(settings->fadeRecord) : nullptr;
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->SetDetailRange(detail.terrainDetailRange);
+  // The effects manager from the start: the images' multimedia places its
+  // effects there and makes none of its own.
+  SceneEffectsOf(this);
   return result;
 }
 

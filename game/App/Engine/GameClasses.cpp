@@ -4,6 +4,7 @@
 // carry their class information only (so that archived objects keep the
 // game's class ids and names); each moves to its own folder when it gains
 // behaviour, and its row then names that class.
+#include "effects/MultimediaBeam.h"
 #include "effects/MultimediaFX.h"
 #include "effects/MultimediaFeedback.h"
 #include "game/App/Engine/GameClasses.h"

@@ -71,20 +71,11 @@ int32_t CharacterImageBoneMatrixAt(TKZImage* image, int32_t bone, int64_t offset
   return 0;
 }
 
-// The entity an effect item aims at, by its target type: 2 the character's
-// current target. The player-side types find nothing here.
-TKZEntity* EffectTargetOf(TKZEntity* owner, int32_t type) {
-  TCharacterE* character = AsCharacter(owner);
-  if (type == 2 && character) return character->currentTarget.As<TKZEntity>();
-  return nullptr;
-}
-
 }  // namespace
 
 void InstallComponentCharacterServices() {
   // Effect items start at a character image's bones and strike a target's.
   g_imageBoneMatrixOf = &CharacterImageBoneMatrix;
-  TMultimediaFXItem::targetEntityOf = &EffectTargetOf;
   TMultimediaFXItem::entityBoneMatrixOf = [](TKZEntity* entity, int32_t bone, TEMatrix4x4* out) {
     return BoneMatrix(entity, nullptr, bone, out) == 0;
   };

@@ -137,21 +137,12 @@ void TLocalImage::HandleCommand(int32_t command, const void* data, int32_t lengt
       if (data && length >= 4) iconReference = Word(data, 0);
       return;
     case kCommandSetArray: {
-      if (!player || !data || length < TMultimediaTargetRecord::kHeaderSize) return;
+      if (!player) return;
       TMultimediaTargetRecord record;
-      std::memcpy(&record.item, data, sizeof(record.item));
-      int32_t count = 0;
-      std::memcpy(&count, static_cast<const uint8_t*>(data) + 12, sizeof(count));
-      if (count < 0 || static_cast<int64_t>(length) < TMultimediaTargetRecord::kHeaderSize +
-                                                          TMultimediaTargetRecord::kEntrySize * static_cast<int64_t>(count)) {
-        DebugPrintf("Image command 8307: %d targets do not fit a block of %d bytes", 2, count, length);
+      if (!UnpackTargetRecord(data, length, &record)) {
+        DebugPrintf("Image command 8307: a target block of %d bytes ignored", 2, length);
         return;
       }
-      record.count = count;
-      record.entries.resize(static_cast<size_t>(count));
-      if (count > 0)
-        std::memcpy(record.entries.data(), static_cast<const uint8_t*>(data) + TMultimediaTargetRecord::kHeaderSize,
-                    static_cast<size_t>(TMultimediaTargetRecord::kEntrySize) * static_cast<size_t>(count));
       player->StoreTargets(std::move(record));
       return;
     }

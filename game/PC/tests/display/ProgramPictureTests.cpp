@@ -52,6 +52,8 @@
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/View/CharacterImage.h"
+#include "effects/MultimediaBeam.h"
+#include "effects/MultimediaFX.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Objects/Props/Trees.h"
 #include "game/Objects/States/DamageObject.h"
@@ -1631,6 +1633,105 @@ TEST_F(EarlyPlayPictures, TheSandwormEruptsUnderItsPreyInAFixedCamerasView) {
   // Tile seams and the marker again, about half a thousandth.
   run_->ExpectPicture("Eruption", true, 0.002);
   plat::SetFixedClockStep(kFrameStepMicroseconds);
+}
+
+// The attacker's strike in the simulation's ticks: whether it is striking
+// and whether the one it strikes is still there.
+struct StrikeWatch {
+  std::mutex lock;
+  int32_t tick = -1;
+  bool striking = false;
+  bool enemyGone = false;
+};
+
+void WatchTheStrike(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* attacker = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAttackerId));
+  auto* enemy = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAttackedEnemyId));
+  auto* seen = static_cast<StrikeWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->tick = world->GetTickCount();
+  seen->enemyGone = !enemy || enemy->IsDead();
+  if (!attacker) return;
+  const TActionEntity* action = attacker->actionControl.GetCurrentAction();
+  seen->striking = action && action->resource && action->resource->actionId == sample::kAttackerStrikeActionId;
+}
+
+// What the attacker's image plays of its strike: the beams to its target,
+// the running trail and the hand's dust.
+struct StrikeShown {
+  int32_t beams = 0;
+  bool trail = false;
+  bool dust = false;
+};
+
+StrikeShown ShownOnStrike(TCharacterI* image) {
+  StrikeShown shown;
+  TMultimediaI* player = image ? image->GetMultimediaPlayer() : nullptr;
+  if (!player) return shown;
+  for (const TMultimediaImageRecord& record : player->records) {
+    if (!record.item || record.state != TMultimediaImageRecord::kRunning) continue;
+    if (record.item->IsKindOf(TMultimediaBeamItem::kClassId)) {
+      if (auto* entries = TMultimediaBeamItem::EntriesOf(record)) shown.beams += static_cast<int32_t>(entries->size());
+    } else if (record.item->IsKindOf(TMultimediaTrailItem::kClassId)) {
+      shown.trail = shown.trail || record.handle != -1;
+    } else if (record.item->IsKindOf(TMultimediaFXItem::kClassId)) {
+      shown.dust = true;
+    }
+  }
+  return shown;
+}
+
+// The attacker striking the enemy before it, through the client's fixed
+// camera beside the two, on a run of its own, taken a quarter of a second
+// into a strike once the characters have faded in: its image plays the
+// sword trail below its right hand, the dust that hand throws along the
+// swing (the cloud before it) and one lightning beam from its left hand to
+// the enemy.
+TEST_F(EarlyPlayPictures, TheAttackersStrikeShowsItsTrailHandDustAndBeam) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  StrikeWatch seen;
+  SetWorldTickHook(&WatchTheStrike, &seen);
+  auto image = [&] { return dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kAttackerId)); };
+  auto enemy = [&] { return dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kAttackedEnemyId)); };
+  ASSERT_TRUE(run_->FramesUntil([&] { return image() && enemy(); })) << "the two have images";
+  // Beside the two, a little above them, looking across the line between.
+  const TEVector3& a = image()->transform.position;
+  const TEVector3& b = enemy()->transform.position;
+  const TEVector3 middle = {0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
+  StartFixedCamera(client, {middle.x + 1.5f, middle.y + 2.0f, middle.z + 5.0f}, {middle.x, middle.y + 1.0f, middle.z},
+                   1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  int32_t frames = 0, strikingFrames = 0;
+  const bool shown = run_->FramesUntil([&] {
+    ++frames;
+    bool striking = false, gone = false;
+    {
+      std::lock_guard<std::mutex> guard(seen.lock);
+      striking = seen.striking;
+      gone = seen.enemyGone;
+    }
+    strikingFrames = striking ? strikingFrames + 1 : 0;
+    const StrikeShown now = ShownOnStrike(image());
+    return gone || frames > 600 || (frames >= 45 && strikingFrames >= 8 && now.beams > 0 && now.trail && now.dust);
+  });
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  SetWorldTickHook(nullptr, nullptr);
+  const StrikeShown now = ShownOnStrike(image());
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(now.beams, 1) << "one beam to the one it strikes";
+  EXPECT_TRUE(now.trail) << "the trail runs";
+  EXPECT_TRUE(now.dust) << "the hand's dust plays";
+  for (const int32_t id : {sample::kAttackerId, sample::kAttackedEnemyId}) {
+    auto* shownImage = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_TRUE(shownImage && shownImage->InViewSet()) << id << " in the camera's view";
+  }
+  // The dust's puffs draw from the effects' generator, which the runs before
+  // in the process have moved: the cloud's shape differs by about 2 %.
+  run_->ExpectPicture("StrikeEffects", true, 0.03);
+  client->cameraManager->StopFixed();
 }
 
 // A level script's camera flight, on a run of its own with frames of 33
