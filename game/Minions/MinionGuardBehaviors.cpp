@@ -20,6 +20,7 @@
 #include "game/Settings/Maps/Sides.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "kz/Grid/KZMoveTarget.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ constexpr float kDefaultGuardRange = 3.0f;
 constexpr float kDefaultFlagSpeed = 4.5f;
 constexpr float kDefaultReorderDelay = 0.3f;
 constexpr float kReturnSpeedShare = 0.9f;
+// The return's far-speed multiplier, its start distance and its range.
+constexpr float kReturnFarSpeed = 2.0f;
+constexpr float kReturnFarStart = 0.2f;
+constexpr float kReturnFarRange = 2.0f;
 constexpr int32_t kIdleAnimationKind = 3;
 
 TMinionE* GuardMinion(TCharacterE* character) {
@@ -207,22 +212,33 @@ void TGuardMB::EnterState(int32_t next) {
 
 void TGuardMB::OrderReturn() {
   TMovementController* controller = character ? character->GetMovementController() : nullptr;
-  if (!controller || !std::isfinite(guardPosition.x) || !std::isfinite(guardPosition.z)) {
-    state = kWaiting;
-    waitLeft = static_cast<int32_t>(kFailedReturnWait);
+  TKZWorld* world = character ? character->GetEntityWorld() : nullptr;
+  if (controller) InitMovementController(controller);
+  // The guard point lies in its walk layer's frame.
+  TEVector3 destination;
+  if (!controller || !world || !std::isfinite(guardPosition.x) || !std::isfinite(guardPosition.z) ||
+      world->GetNodeManagerObject().PlaneLocalToWorld(guardNode.layer, &destination, guardPosition) < 0 ||
+      SetMovementDestination(guardNode, controller, destination) < 0) {
+    EnterState(kWaiting);
     return;
   }
-  InitMovementController(controller);
   orderedPosition = guardPosition;
+  TCDirectMoveDescription& move = controller->direct;
+  move.factors[0] = kReturnFarSpeed;
+  move.factors[1] = kReturnFarStart;
+  move.factors[2] = kReturnFarRange;
   const TControlRS* settings = GuardControlSettings(character);
   const float speed = settings ? GuardFiniteOr(settings->flagSpeed, kDefaultFlagSpeed) : kDefaultFlagSpeed;
-  controller->direct.speed = kReturnSpeedShare * speed;
-  if (SetMovementDestination(guardNode, controller, guardPosition) < 0) {
-    state = kWaiting;
-    waitLeft = static_cast<int32_t>(kFailedReturnWait);
-    return;
-  }
-  SetMovementFlags(controller, 14u, 112u);
+  move.speed = kReturnSpeedShare * speed;
+  // It walks round what stands between it and its point.
+  move.pointAllowed = 1;
+  move.actionSelection = GetActionSelection();
+  move.layer = guardNode.layer;
+  // A direct move under way takes the new point at once.
+  if (controller->stage == kMoveStageDirect && controller->Current())
+    controller->Current()->Restart();
+  else
+    SetMovementFlags(controller, 14u, 112u);
   returnOrderTime = character->localTime;
 }
 

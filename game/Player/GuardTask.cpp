@@ -17,6 +17,7 @@
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZMoveLists.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 
@@ -388,8 +389,15 @@ int32_t TGuardPT::GetMinionPlacement(TMinionE* minion, TKZNode* node, TEVector3*
   frame.facingZ = 0.0f;
   TFormationPlacement placement;
   if (formation.GetSlotPlacement(frame, minion->guardSlot, &placement) < 0) return -1;
-  if (node) *node = TKZNode{resolved.nodeX, resolved.nodeZ, resolved.nodeLayer};
-  if (position) *position = TEVector3{placement.x, centre.y, placement.z};
+  // The point's own node, not the marker's: a minion is on its point only
+  // when it stands on that node. A point on a walk plane is given in the
+  // plane's frame.
+  const TEVector3 point = {placement.x, centre.y, placement.z};
+  TKZWorld* world = minion->GetEntityWorld();
+  TKZSnappedPoint snapped;
+  if (!world || SnapPointToNode(point, &world->GetNodeManagerObject(), nullptr, &snapped) < 0) return -1;
+  if (node) *node = snapped.node;
+  if (position) *position = snapped.node.layer >= TKZNodeManager::kFirstWalkPlaneLayer ? snapped.point : point;
   return 0;
 }
 

@@ -235,7 +235,9 @@ int32_t TCDirectMoveAE::Start(const int64_t* now) {
   motion.speed = description.speed;
   motion.acceleration = description.acceleration;
   motion.turnSpeed = description.turnSpeed;
-  motion.farSpeedMultiplier = description.factor;
+  motion.farSpeedMultiplier = description.factors[0];
+  motion.farDistanceStart = description.factors[1];
+  motion.farDistanceRange = description.factors[2];
   motion.speedStart = description.startMode;
   if (pointMode) PointMotion(&motion, target);
   BeginMoveMotion(track, character, motion);
@@ -694,5 +696,10 @@ int32_t TCDirectMoveAE::FillRequest(const TCActionRequest& request) {
   settings.acceleration = d->description->acceleration;
   settings.speed = d->description->speed;
   settings.turnSpeed = d->description->turnSpeed;
+  for (int32_t i = 0; i < 3; ++i) settings.factors[i] = d->description->factors[i];
+  settings.pointAllowed = d->description->pointAllowed;
+  settings.targetLayer = d->description->layer;
+  settings.actionSelection = d->description->actionSelection;
+  settings.startMode = d->description->startMode;
   return Setup(d->character, settings);
 }

@@ -51,7 +51,7 @@ struct TCDirectMoveSettings {
   TEVector3 target = {0.0f, 0.0f, 0.0f};
   int32_t targetLayer = -1;
   float acceleration = -1.0f, speed = -1.0f, turnSpeed = -1.0f;
-  float factor = 1.0f;
+  float factors[3] = {1.0f, 1.0f, 8.0f};  // far-speed multiplier, its start distance and range
   uint8_t pointAllowed = 0;
   uint8_t face = 0;
   int32_t requiredLayer = -1;  // the layer the move must end on; -1 any

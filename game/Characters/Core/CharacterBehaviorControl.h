@@ -274,8 +274,8 @@ const TMinionSurroundCalls& GetMinionSurroundCalls();
 struct TMinionGuardTaskCalls {
   // The task is a guard task.
   bool (*isGuard)(TEObject* task) = nullptr;
-  // The minion's guard point (node and world position) in the task's
-  // formation; -1 when it has none.
+  // The minion's guard point in the task's formation: the node it lies on
+  // and its position in that node's walk layer; -1 when it has none.
   int32_t (*guardPoint)(TEObject* task, TCharacterE* minion, TKZNode* node, TEVector3* position) = nullptr;
   // The task's target as a world position (the guard centre); -1 when it
   // does not resolve.

@@ -14,6 +14,7 @@
 #include "kz/Grid/KZMoveSearchRecord.h"
 
 class TCharacterE;
+class TCActionSelection;
 class TKZGoalEdge;
 class TKZNodeList;
 struct TCDebugLineList;
@@ -74,13 +75,22 @@ enum : int32_t {
   kMoveActionTunnel = 64,
 };
 
-// What a direct move is asked with.
+// What a direct move is asked with; -1 speeds are the character's own.
 struct TCDirectMoveDescription {
   int32_t moveKind = 2;
   TEVector3 destination = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
   float acceleration = -1.0f;
   float speed = -1.0f;
   float turnSpeed = -1.0f;
+  // The far-speed multiplier, the distance it starts at and the range over
+  // which it blends in.
+  float factors[3] = {1.0f, 1.0f, 8.0f};
+  // The move may plan its way round what blocks the straight line to the
+  // destination.
+  uint8_t pointAllowed = 0;
+  int32_t layer = -1;  // the walk layer the destination lies on; -1 unknown
+  const TCActionSelection* actionSelection = nullptr;  // not counted
+  int32_t startMode = 1;  // 0 none, 1 from standing only, 2 always
 };
 
 // The character actions the controller starts; each answers the action's id

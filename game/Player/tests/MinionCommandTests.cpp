@@ -133,6 +133,58 @@ TEST_F(MinionCommands, AGuardReordersItsReturnOnlyBeyondTheDriftAndAfterTheDelay
   EXPECT_EQ(behavior.mayEngage, 0);
 }
 
+// Each guard point names its own node, so a minion counts as arrived only
+// on that node and not anywhere on the marker's; the return walks there
+// with the return's tuning at 0.9 x "Flag Speed", round what blocks it.
+TEST_F(MinionCommands, AGuardWalksBackToItsPointsOwnNodeWithTheReturnsTuning) {
+  TGuardPT* guard = Guard(At(8.0f, 8.0f));
+  ASSERT_NE(guard, nullptr);
+  control.flagSpeed = 5.0f;
+  player->control.controlSettings = &control;
+  std::vector<TMinionE*> guards;
+  for (int32_t i = 0; i < 4; ++i) {
+    guards.push_back(Minion(4 + i, 4));
+    ASSERT_EQ(guard->AddMinion(guards.back()), 0);
+  }
+  guard->RebuildFormation();
+  int32_t offCentre = 0;
+  for (TMinionE* minion : guards) {
+    SCOPED_TRACE(testing::Message() << "slot " << int(minion->guardSlot));
+    TKZNode node;
+    TEVector3 at;
+    ASSERT_EQ(guard->GetMinionPlacement(minion, &node, &at), 0);
+    // The point lies in its node's half-metre square.
+    TEVector3 centre;
+    ASSERT_GE(world.GetNodeManagerObject().GetNodePosition(node, &centre), 0);
+    EXPECT_LE(std::fabs(centre.x - at.x), 0.2501f) << at.x << ", " << at.z;
+    EXPECT_LE(std::fabs(centre.z - at.z), 0.2501f) << at.x << ", " << at.z;
+    if (node != guard->target.node) ++offCentre;
+  }
+  EXPECT_GE(offCentre, 2) << "the ring's points lie off the marker's node";
+
+  TMinionE* minion = guards.back();
+  TBrownGuardMB behavior;
+  ASSERT_EQ(behavior.Start(minion), 0);
+  ASSERT_EQ(behavior.state, TGuardMB::kReturning);
+  TMovementController* controller = minion->GetMovementController();
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->search.targets.GetCount(), 1);
+  EXPECT_EQ(controller->search.targets.points[0].node, behavior.guardNode);
+  EXPECT_EQ(controller->destination.x, behavior.guardPosition.x);
+  EXPECT_EQ(controller->destination.z, behavior.guardPosition.z);
+  const TCDirectMoveDescription& move = controller->direct;
+  EXPECT_FLOAT_EQ(move.speed, 4.5f);
+  EXPECT_FLOAT_EQ(move.factors[0], 2.0f);
+  EXPECT_FLOAT_EQ(move.factors[1], 0.2f);
+  EXPECT_FLOAT_EQ(move.factors[2], 2.0f);
+  EXPECT_EQ(move.pointAllowed, 1);
+  EXPECT_EQ(move.layer, 127);
+  EXPECT_EQ(move.actionSelection, behavior.GetActionSelection());
+  EXPECT_NE(controller->stage, kMoveStageIdle) << "on its way";
+  behavior.Stop();
+  player->control.controlSettings = nullptr;
+}
+
 // The guard's search tests the Physical channel whatever the colour: a
 // candidate immune to blows is passed over unless "Attack Immune Targets"
 // is set, and the nearest to the guard centre within the reach wins.
