@@ -301,6 +301,12 @@ TKZLocalEntity* TPlayerE::GetViewEntity() const {
   return defaultViewEntity.As<TKZLocalEntity>();
 }
 
+void TPlayerE::RequestPositionalSound(TEObject* set, int32_t playerId, const TEVector3& position) {
+  pendingSound.set = set;
+  pendingSound.playerId = playerId;
+  pendingSound.position = position;
+}
+
 void TPlayerE::SetViewRanges(const float ranges[4]) {
   for (int32_t i = 0; i < 4; ++i) viewRanges[i] = ranges[i];
 }

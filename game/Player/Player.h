@@ -201,6 +201,10 @@ class TPlayerE : public TGroupE {
   };
   std::vector<NodeMark> debugNodeMarks;
   TPlayerDebugDrawings debugDrawings;  // moved into the view at each refresh
+  // A sound set for one player's screen at a point; the view takes it over
+  // (the latest request wins until then).
+  TPlayerPositionalSound pendingSound;
+  void RequestPositionalSound(TEObject* set, int32_t playerId, const TEVector3& position);
   TPlayerTower tower;
   TAvatarData avatarData;  // restored when the avatar starts and after each respawn
   // The minions carried into this map, made again around the avatar when
