@@ -161,6 +161,9 @@ class TPlayerE : public TGroupE {
     int64_t time = -1;  // none yet
   };
   ColourAlert colourAlerts[4];
+  // The minion alerts the reports drive, set up from the combat assist's
+  // "Minion Damage Failed" settings when the player enters a world.
+  TMinionAlerts minionAlerts;
 
   // The character the player plays: its leader, or null.
   TCharacterE* GetMainCharacter() const { return GetLeader(); }

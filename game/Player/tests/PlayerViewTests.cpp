@@ -303,4 +303,43 @@ TEST(PlayerView, APendingPositionalSoundLeavesTheEntityAndIsClearedInTheFrame) {
   EXPECT_TRUE(std::isinf(image.pendingSound.position.x));
 }
 
+// A kind reporting again within its quiet time is raised once its delay
+// has passed since the first report, and falls back when the reports stop;
+// each publish period the next raised kind is published in turn.
+TEST(MinionAlerts, AKindKeptReportingIsRaisedAndTheRaisedArePublishedInTurn) {
+  TPlayerE player;
+  TEObject settings;
+  // Quiet 1 s, delay 2 s, publish every 3 s.
+  player.minionAlerts.SetUp(1.0f, 2.0f, 3.0f, &settings);
+  TMinionAlerts& alerts = player.minionAlerts;
+  const int64_t s = 1000000;
+  player.RefreshColourAlert(1, {1.0f, 0.0f, 0.0f}, 0);  // red
+  alerts.Update(0);
+  EXPECT_EQ(alerts.output.kind, -1) << "not raised before the delay";
+  player.RefreshColourAlert(1, {2.0f, 0.0f, 0.0f}, s / 2 * 3);
+  alerts.Update(2 * s);
+  EXPECT_EQ(alerts.records[1].raised, 1);
+  EXPECT_EQ(alerts.output.kind, 2);
+  EXPECT_EQ(alerts.output.entry, &settings);
+  EXPECT_FLOAT_EQ(alerts.output.position.x, 2.0f);
+  player.RefreshColourAlert(3, {5.0f, 0.0f, 0.0f}, 2 * s);  // blue
+  for (int64_t t = 2 * s + s / 2; t <= 4 * s; t += s / 2) {
+    player.RefreshColourAlert(1, {2.0f, 0.0f, 0.0f}, t);
+    player.RefreshColourAlert(3, {5.0f, 0.0f, 0.0f}, t);
+    alerts.Update(t);
+    EXPECT_EQ(alerts.output.kind, -1) << "cleared each tick until the next publish time, " << t;
+  }
+  player.RefreshColourAlert(1, {2.0f, 0.0f, 0.0f}, 5 * s);
+  player.RefreshColourAlert(3, {5.0f, 0.0f, 0.0f}, 5 * s);
+  alerts.Update(5 * s);
+  EXPECT_EQ(alerts.output.kind, 8) << "the next raised kind after red";
+  alerts.Update(6 * s + s / 2);
+  EXPECT_EQ(alerts.records[1].state, 1) << "quiet for over a second: armed again";
+  EXPECT_EQ(alerts.records[1].raised, 0);
+  alerts.Update(8 * s);
+  EXPECT_EQ(alerts.output.kind, -1) << "nothing raised, nothing published";
+  player.RefreshColourAlert(7, {}, 8 * s);  // no such kind
+  EXPECT_EQ(alerts.records[3].state, 1);
+}
+
 }  // namespace
