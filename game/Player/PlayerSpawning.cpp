@@ -190,6 +190,12 @@ void PlaceAtEntryPoint(TPlayerE& player, TCharacterE* entity, TKZEntity* entryPo
 int32_t SpawnAvatarAt(TPlayerE& player, TKZEntity* entryPoint) {
   TKZWorld* world = WorldOf(player);
   if (!world || !entryPoint || !entryPoint->IsKindOf(TKZLocalEntity::kClassId)) return -1;
+  // A gate whose cell cannot be read places nobody: refused before anything
+  // changes.
+  TKZNode cell;
+  const TPlayerGateCalls& gateCalls = GetPlayerGateCalls();
+  if (entryPoint->IsKindOf(kBlockClassId) && (!gateCalls.gateCell || !gateCalls.gateCell(entryPoint, &cell)))
+    return -1;
   TERef made;
   if (MakeByNames(player, player.avatarKindName.CStr(), player.avatarVariantName.CStr(), made) < 0) return -1;
   auto* fresh = made.As<TCharacterE>();
@@ -291,6 +297,7 @@ void RestoreCarriedState(TPlayerE& player, const TGame& record) {
 }
 
 int32_t SpawnAtEntryId(TPlayerE& player, int32_t entryId) {
+  if (entryId < 0) return -1;
   TKZEntity* found = nullptr;
   ForEachEntry(player, [&](TKZEntity* entry) {
     if (EntryIdOf(entry) == entryId) found = entry;

@@ -242,6 +242,7 @@ class SpawnGate : public SpawnBlock {
   bool mark = false;
   int32_t marks = 0;  // times marked
   bool holdsAvatar = false;
+  bool hasCell = true;
 };
 
 std::vector<TKZEntity*> g_entries;
@@ -260,7 +261,7 @@ class PlayerGateSpawning : public PlayerSpawning {
     gates.entryId = [](TKZEntity* gate) { return static_cast<SpawnGate*>(gate)->entryId; };
     gates.gateCell = [](TKZEntity* gate, TKZNode* cell) {
       *cell = static_cast<SpawnGate*>(gate)->cell;
-      return true;
+      return static_cast<SpawnGate*>(gate)->hasCell;
     };
     gates.linkedEntryPoint = [](TKZEntity* gate) { return static_cast<SpawnGate*>(gate)->linked; };
     gates.setArrivalMark = [](TKZEntity* gate, bool marked) {
@@ -314,6 +315,11 @@ TEST_F(PlayerGateSpawning, AnEntryIdSpawnsAtItsGateOrItsLinkedEntryPointAndAnUnk
   EXPECT_EQ(old->GetNode(), oldNode);
   EXPECT_EQ(minions[0]->GetNode(), minionNode);
   EXPECT_EQ(LastEntry(), -1);
+  gate[1]->hasCell = false;
+  EXPECT_EQ(player_spawning::SpawnAtEntryId(*player, 6), -1) << "a gate without a cell places nobody";
+  EXPECT_EQ(player->GetLeader(), old);
+  EXPECT_TRUE(old->IsActive());
+  gate[1]->hasCell = true;
 
   ASSERT_EQ(player_spawning::SpawnAtEntryId(*player, 6), 0);
   TCharacterE* fresh = player->GetLeader();
