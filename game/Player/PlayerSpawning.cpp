@@ -311,6 +311,9 @@ int32_t SpawnAtEntryId(TPlayerE& player, int32_t entryId) {
 }
 
 int32_t SpawnAtMultiplayerGate(TPlayerE& player) {
+  // Without the gates' entry ids no gate can be spawned at: the world is
+  // not asked to choose (its choice draws from the simulation's generator).
+  if (!GetPlayerGateCalls().entryId) return -1;
   TKZEntity* gate = MultiplayerGate(player);
   return gate ? SpawnAtEntryId(player, EntryIdOf(gate)) : -1;
 }
