@@ -1,7 +1,8 @@
 // A saved game's carried state over hostile bytes (the save image parsed as
 // the shell parses it), handed to a player entering a map, then the player
 // spawned (first byte bit 0: mode 1, the tower's refill; else the carried
-// minions made again). The stored minions over the player's maximum go
+// minions made again; bit 1: as in an online match, with no gate to spawn
+// at). The stored minions over the player's maximum go
 // back to the tower, those that name the one minion resource stand in the
 // world as members, every other record is skipped, and nothing is left
 // stored.
@@ -18,6 +19,7 @@
 #include "game/Settings/Campaign/PlayerTower.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "kz/Core/KZMapFile.h"
+#include "kz/Network/KZNetworkThread.h"
 
 namespace {
 
@@ -83,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t towerBefore = player->GetTower().tower.minions.GetCount();
   const int32_t most = player->GetMaxMinions();
   const bool refill = (data[0] & 1) != 0;
-  if (player_spawning::SpawnPlayer(*player, refill ? 1 : 0) != 0) abort();
+  const bool online = (data[0] & 2) != 0;
+  SetNetworkGameFlags(false, online);
+  const int32_t spawned = player_spawning::SpawnPlayer(*player, refill ? 1 : 0);
+  SetNetworkGameFlags(false, false);
+  if (spawned != 0) abort();
   if (player->GetLeader() != leader) abort();
   if (!refill) {
     const int32_t returned = stored > most ? stored - (most > 0 ? most : 0) : 0;

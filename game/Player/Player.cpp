@@ -19,6 +19,8 @@
 #include "game/Player/PlayerView.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Settings/Records/Statistics.h"
+#include "game/Settings/System/InterfaceSettings.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Items/ItemReceivers.h"
@@ -75,6 +77,8 @@ int32_t TPlayerE::GetStoredPlayerIndex() const {
   const auto* object = clientControl.As<TKZClientControlObject>();
   return object ? object->clientId : 0;
 }
+
+TSystemResourcePack* TaskSystemPack(TKZWorld* world);
 
 void TPlayerE::SerializeFields(TEStorageStream* stream) {
   TGroupE::SerializeFields(stream);
@@ -140,6 +144,10 @@ void TPlayerE::Activate(TKZWorld* world) {
   // ("PLAYER1" is player 0: its alias number is not a client).
   if (auto* object = clientControl.As<TKZClientControlObject>()) world->GetClientControlObjects().AddUnique(object);
   markerCycle.Setup(GetStoredPlayerIndex(), 0);
+  if (TSystemResourcePack* pack = TaskSystemPack(world)) {
+    const TPCARSMinionDamageFailed& alerts = pack->GetPlayerCombatAssistSettings().minionDamageFailed;
+    minionAlerts.SetUp(alerts.alertedDuration, alerts.hintThresholdDuration, alerts.nextHintDelay, &alerts);
+  }
   activatedGates.SetCount(0);
   recentAttackers.clear();
   ActivatePlayerMinimap(*this, world);
@@ -180,6 +188,7 @@ void TPlayerE::Update(int64_t time, int64_t elapsed) {
   if (world && (world->GetFlags() & TKZWorld::kFlagPassive)) return;
   control.Update(time, elapsed);
   taskManager.Update(time, elapsed);
+  minionAlerts.Update(time);
   roster::UpdateRoster(*this, elapsed);
   markerCycle.Advance(time);
   for (auto it = recentAttackers.begin(); it != recentAttackers.end();) {
@@ -299,6 +308,12 @@ void TPlayerE::RememberAttacker(TKZEntity* attacker) {
 TKZLocalEntity* TPlayerE::GetViewEntity() const {
   if (auto* current = viewEntity.As<TKZLocalEntity>()) return current;
   return defaultViewEntity.As<TKZLocalEntity>();
+}
+
+void TPlayerE::RequestPositionalSound(TEObject* set, int32_t playerId, const TEVector3& position) {
+  pendingSound.set = set;
+  pendingSound.playerId = playerId;
+  pendingSound.position = position;
 }
 
 void TPlayerE::SetViewRanges(const float ranges[4]) {

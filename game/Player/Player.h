@@ -161,6 +161,9 @@ class TPlayerE : public TGroupE {
     int64_t time = -1;  // none yet
   };
   ColourAlert colourAlerts[4];
+  // The minion alerts the reports drive, set up from the combat assist's
+  // "Minion Damage Failed" settings when the player enters a world.
+  TMinionAlerts minionAlerts;
 
   // The character the player plays: its leader, or null.
   TCharacterE* GetMainCharacter() const { return GetLeader(); }
@@ -201,6 +204,10 @@ class TPlayerE : public TGroupE {
   };
   std::vector<NodeMark> debugNodeMarks;
   TPlayerDebugDrawings debugDrawings;  // moved into the view at each refresh
+  // A sound set for one player's screen at a point; the view takes it over
+  // (the latest request wins until then).
+  TPlayerPositionalSound pendingSound;
+  void RequestPositionalSound(TEObject* set, int32_t playerId, const TEVector3& position);
   TPlayerTower tower;
   TAvatarData avatarData;  // restored when the avatar starts and after each respawn
   // The minions carried into this map, made again around the avatar when

@@ -57,6 +57,7 @@ void SetConsoleScriptsAllowed(bool allowed) { g_consoleScriptsAllowed.store(allo
 bool AreConsoleScriptsAllowed() { return g_consoleScriptsAllowed.load(std::memory_order_acquire); }
 VT_HOOK("SetCutSceneInputSink", g_cutSceneInputSink != nullptr)
 void SetPlayerWorldCalls(const TPlayerWorldCalls& calls) { g_worldCalls = calls; }
+const TPlayerWorldCalls& GetPlayerWorldCalls() { return g_worldCalls; }
 VT_HOOK("SetPlayerWorldCalls", IsSetRecord(g_worldCalls))
 
 bool SecondsToMicroseconds(float seconds, int64_t* out) {

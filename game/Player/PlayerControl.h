@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Math/EMath.h"
+#include "base/System/EThread.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZPlayerControl.h"
 #include "game/Player/PlayerFocus.h"
@@ -468,13 +469,32 @@ class TPlayerControl : public TKZPlayerControl {
 using CutSceneInputSink = void (*)(TKZWorld* world, int32_t source, int32_t code);
 void SetCutSceneInputSink(CutSceneInputSink sink);
 
+// A reserve of minions the world's game object may hold for the players of
+// a match to draw on (per colour brown, red, green, blue), under its own
+// lock.
+struct TSharedReserveRecord {
+  TECriticalSection lock;
+  int32_t users = 0;
+  int32_t counts[4] = {};
+};
+
 // What the player controls ask of the game world (installed by it): a map
 // transition to the command's location, and the end of the quest-marker
-// collection (its markers emptied) when a quest is selected.
+// collection (its markers emptied) when a quest is selected. For spawning:
+// the world's entry points and gates in order, the gate a player without a
+// multiplayer gate spawns at, the number of the match's players (and the
+// world told of it), and the shared reserve record (null: none).
 struct TPlayerWorldCalls {
   void (*startMapTransition)(TKZWorld* world, const TGameTransitionInfo& transition) = nullptr;
   void (*stopQuestMarkers)(TKZWorld* world) = nullptr;
+  int32_t (*entryCount)(TKZWorld* world) = nullptr;
+  TKZEntity* (*entryAt)(TKZWorld* world, int32_t index) = nullptr;
+  TKZEntity* (*chooseSpawnGate)(TKZWorld* world, TPlayerE* player) = nullptr;
+  int32_t (*matchPlayerCount)(TKZWorld* world) = nullptr;
+  void (*notifyPlayerCount)(TKZWorld* world, int32_t count) = nullptr;
+  TSharedReserveRecord* (*sharedReserve)(TKZWorld* world) = nullptr;
 };
+const TPlayerWorldCalls& GetPlayerWorldCalls();
 void SetPlayerWorldCalls(const TPlayerWorldCalls& calls);
 
 // Whether cheats and console text may be carried out: the program allows it

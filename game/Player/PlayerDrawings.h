@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <cmath>
+
 #include "base/Math/EMath.h"
+#include "base/Object/EObject.h"
 
 struct TPlayerDebugDrawings {
   static constexpr float kPermanent = -1.0f;
@@ -74,4 +77,12 @@ struct TPlayerDebugDrawings {
   // microseconds and goes when its lifetime reaches 0 or less; a lifetime
   // that is no number goes at once.
   void Age(int64_t elapsed);
+};
+
+// A sound set to play at a point for one player's screen (none: set null,
+// player -1, position +infinity).
+struct TPlayerPositionalSound {
+  TERef set;  // the sound-set resource
+  int32_t playerId = -1;
+  TEVector3 position = {INFINITY, INFINITY, INFINITY};
 };

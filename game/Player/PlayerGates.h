@@ -21,6 +21,11 @@ struct TPlayerGateCalls {
   void (*enableGate)(TKZEntity* gate, bool enabled) = nullptr;
   TKZEntity* (*linkedEntryPoint)(TKZEntity* gate) = nullptr;
   bool (*gateCell)(TKZEntity* gate, TKZNode* cell) = nullptr;
+  // The gate's entry id (-1: not a gate), its arrival mark, and whether the
+  // avatar stands inside it.
+  int32_t (*entryId)(TKZEntity* gate) = nullptr;
+  void (*setArrivalMark)(TKZEntity* gate, bool marked) = nullptr;
+  bool (*containsAvatar)(TKZEntity* gate, TKZEntity* avatar) = nullptr;
 };
 void SetPlayerGateCalls(const TPlayerGateCalls& calls);
 const TPlayerGateCalls& GetPlayerGateCalls();

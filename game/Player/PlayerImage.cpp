@@ -5,6 +5,11 @@
 
 #include "base/System/EDebug.h"
 #include "game/Entity/Core/LocalImage.h"
+#include "game/Player/PlayerControl.h"
+#include "game/Player/PlayerSpells.h"
+#include "kz/Sound/KZSoundEngine.h"
+#include "kz/Sound/KZSoundRecords.h"
+#include "sound/SoundResources.h"
 #include "kz/Core/KZClient.h"
 #include "kz/World/KZScene.h"
 
@@ -56,8 +61,45 @@ bool TPlayerI::IsLocalPlayer() const {
 
 void TPlayerI::UpdateFrame(const TKZImageFrameRecord& frame) {
   TKZImage::UpdateFrame(frame);
+  TKZScene* scene = manager ? manager->GetScene() : nullptr;
+  auto* own = dynamic_cast<TLocalImageScene*>(scene);
+  const bool local = IsLocalPlayer();
+  if (own && local) own->SetLocalPlayerFocus(characterPosition, kLocalFocusRadius);
+  if (pendingSound.set && own && !own->SuppressesPlayerSounds() && local && pendingSound.playerId == playerId)
+    own->PlaySoundSetAt(pendingSound.set.Get(), pendingSound.position);
+  pendingSound = TPlayerPositionalSound();
   drawings.Age(frame.elapsed);
+  UpdateStageSound(frame.elapsed);
   StampTaskIcons();
+}
+
+void TPlayerI::UpdateStageSound(int64_t elapsed) {
+  ISESoundEngine* engine = GetSoundEngine();
+  const bool changed = chargeState != lastChargeState;
+  if (changed) {
+    if (stageSound != 0 && engine) engine->QueueStopSound(stageSound);
+    stageSound = 0;
+    lastChargeState = chargeState;
+  }
+  const int32_t stage = chargeState - 3;
+  if (stage < 0 || stage > 2 || !spellLibrary) return;
+  // A delay that is no positive number repeats nothing.
+  int64_t repeat = 0;
+  const float delay = spellLibrary->stageSoundDelays[stage];
+  if (!(delay > 0.0f) || !SecondsToMicroseconds(delay, &repeat)) repeat = 0;
+  stageSoundCountdown -= elapsed > 0 ? elapsed : 0;
+  if (!changed && !(repeat > 0 && stageSoundCountdown <= 0)) return;
+  stageSoundCountdown = repeat;
+  // The library is the system pack's, read only on this side.
+  auto& link = const_cast<TSESFXResourceLink&>(spellLibrary->stageSounds[stage]);
+  TEResource* sample = link.GetResource();
+  if (!sample || !engine) return;
+  TSESamplePlayInfo info;
+  info.sample = sample;
+  info.positional = 0;
+  info.volume = spellLibrary->stageSoundVolume;
+  info.loopCount = 1;
+  stageSound = engine->QueuePlaySample(info);
 }
 
 void TPlayerI::StampTaskIcons() {

@@ -15,6 +15,19 @@
 #include "kz/Entity/KZImage.h"
 
 class TLocationData;
+class TPlayerSpellSettingsLibrary;
+
+// The player's QA cheat flags on the main thread (64 bits as two words);
+// changed is set when the latest copy differed.
+class TCheatManagerI : public TEObject {
+  TE_CLASS_INFO(TCheatManagerI, TEObject, 0x4600cd)
+
+ public:
+  uint32_t flags[2] = {0, 0};
+  TEObject* owner = nullptr;  // the player image, not counted
+  uint8_t changed = 0;
+};
+
 
 // What a player image tells its listeners with an interface event (1-20):
 // rumble values, an entity, a number, a text and a location, as the event
@@ -34,6 +47,8 @@ class TPlayerI : public TKZImage {
 
  public:
   static constexpr int32_t kKindAll = 0xFFFF;
+  // The radius the local player's focus is published with.
+  static constexpr float kLocalFocusRadius = 10.0f;
 
   // A minion selection of the controls: kind 1, 2, 4, 8 or 0xFFFF and
   // variant 0 all, 1 mounted, 2 unmounted.
@@ -58,9 +73,23 @@ class TPlayerI : public TKZImage {
   // (when it keeps one), lets go of any record it held and asks for a frame
   // update every frame.
   void EnterScene(TKZScene* scene) override;
-  // Per rendered frame: the debug drawings age by the elapsed time, and the
-  // status entries are stamped on their entities' images.
+  // Per rendered frame: the local player's image tells the scene where the
+  // controlled character stands; a pending positional sound for the local
+  // player plays (unless the scene keeps quiet) and is cleared; the debug
+  // drawings age by the elapsed time; the spell stage sound follows the
+  // charge state; the status entries are stamped on their entities' images.
   void UpdateFrame(const TKZImageFrameRecord& frame) override;
+  // The stage sound of charge states 3-5 ("Stage 1/2/3 SFX" of the spell
+  // library): a change of state stops the sound the old state started and
+  // plays the new state's; with a positive "Stage n SFX Delay" it plays
+  // again each time that delay has passed. At "Stage SFX Volume(0-1)".
+  void UpdateStageSound(int64_t elapsed);
+  const TPlayerSpellSettingsLibrary* spellLibrary = nullptr;  // the system pack's, read only
+  int32_t lastChargeState = 0;
+  int32_t stageSound = 0;        // the play id the current state started, 0 none
+  int64_t stageSoundCountdown = 0;  // microseconds until the repeat
+  TPlayerPositionalSound pendingSound;
+  TCheatManagerI cheats;
   // Each status entry naming an entity (id not -1) whose image the scene
   // holds: that image shows the status and takes the entry's record (the
   // priority stays here). The images are found by their entity ids in the

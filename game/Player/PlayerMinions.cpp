@@ -56,6 +56,7 @@ void TPlayerE::RefreshColourAlert(int32_t colourIndex, const TEVector3& position
   if (colourIndex < 0 || colourIndex >= 4) return;
   colourAlerts[colourIndex].position = position;
   colourAlerts[colourIndex].time = time;
+  minionAlerts.Hit(colourIndex, position, time);
 }
 
 // ---- The follow and sweep behaviours' calls ------------------------------------------

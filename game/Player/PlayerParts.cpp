@@ -4,6 +4,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerControl.h"
 #include "game/Settings/Records/QACheats.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
@@ -102,6 +103,63 @@ bool TCheatManagerE::Execute(int32_t id, int32_t index, const TResourceCheatScri
 
 // ---------------------------------------------------------------------------
 // Minion marker cycle.
+
+void TMinionAlerts::SetUp(float quietSeconds, float delaySeconds, float publishSeconds, const TEObject* entry) {
+  static constexpr int32_t kKinds[4] = {1, 2, 4, 8};
+  auto micros = [](float seconds) {
+    int64_t out = 0;
+    return SecondsToMicroseconds(seconds, &out) ? out : 0;
+  };
+  for (int32_t i = 0; i < 4; ++i) {
+    records[i] = Record();
+    records[i].state = 1;
+    records[i].kind = kKinds[i];
+    records[i].quietTime = micros(quietSeconds);
+    records[i].delay = micros(delaySeconds);
+    records[i].entry = entry;
+  }
+  current = 0;
+  nextPublish = 0;
+  publishPeriod = micros(publishSeconds);
+  output = Output();
+}
+
+void TMinionAlerts::Hit(int32_t colourIndex, const TEVector3& position, int64_t now) {
+  if (colourIndex < 0 || colourIndex >= 4) return;
+  Record& record = records[colourIndex];
+  record.position = position;
+  if (record.state == 1) {
+    record.state = 2;
+    record.quietDeadline = now + record.quietTime;
+    record.showDeadline = now + record.delay;
+  } else if (record.state == 2) {
+    record.quietDeadline = now + record.quietTime;
+  }
+}
+
+void TMinionAlerts::Update(int64_t now) {
+  output = Output();
+  for (Record& record : records) {
+    if (record.state != 2) continue;
+    if (now < record.quietDeadline) {
+      if (now >= record.showDeadline) record.raised = 1;
+    } else {
+      record.state = 1;
+      record.raised = 0;
+    }
+  }
+  if (now < nextPublish) return;
+  for (int32_t step = 1; step <= 4; ++step) {
+    const int32_t index = (current + step) % 4;
+    if (!records[index].raised) continue;
+    current = index;
+    output.entry = records[index].entry;
+    output.kind = records[index].kind;
+    output.position = records[index].position;
+    nextPublish = now + publishPeriod;
+    return;
+  }
+}
 
 void MinionMarkerCycle::Setup(int32_t playerIndex, int64_t window) {
   playerIndex_ = playerIndex;

@@ -4,6 +4,7 @@
 //
 // Simulation thread only.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "base/Math/EMath.h"
@@ -103,6 +104,46 @@ class MinionMarkerCycle {
   int32_t playerIndex_ = -1;
   int64_t window_ = 0;
   int32_t current_ = -1;
+};
+
+// The minion alerts, one record per minion kind (brown, red, green,
+// blue). A kind that keeps reporting (each report within the quiet time of
+// the one before) is raised once it has reported for the delay; every
+// publish period the next raised kind, in turn, is published with the place
+// of its latest report. Times in microseconds.
+class TMinionAlerts {
+ public:
+  struct Record {
+    int32_t state = 0;  // 0 none, 1 armed, 2 active
+    int32_t kind = 0;   // 1, 2, 4, 8
+    int64_t quietTime = 0;
+    int64_t delay = 0;
+    int64_t quietDeadline = 0;
+    int64_t showDeadline = 0;
+    uint8_t raised = 0;
+    const TEObject* entry = nullptr;  // the settings of the kind, not counted
+    TEVector3 position = {0.0f, 0.0f, 0.0f};
+  };
+  struct Output {
+    const TEObject* entry = nullptr;
+    int32_t kind = -1;
+    TEVector3 position = {INFINITY, INFINITY, INFINITY};
+  };
+
+  // Every record armed with the two times (seconds) and the entry; the
+  // publish period in seconds. Times that are no number count as 0.
+  void SetUp(float quietSeconds, float delaySeconds, float publishSeconds, const TEObject* entry);
+  // A report of the kind's minion (colour index 0-3; others nothing).
+  void Hit(int32_t colourIndex, const TEVector3& position, int64_t now);
+  // Once per player tick: the output cleared, active records raised or
+  // armed again, and at the publish time the next raised one published.
+  void Update(int64_t now);
+
+  Record records[4];
+  int32_t current = 0;
+  int64_t nextPublish = 0;
+  int64_t publishPeriod = 0;
+  Output output;
 };
 
 void RegisterPlayerPartClasses();

@@ -10,11 +10,16 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerGates.h"
 #include "game/Player/PlayerMessages.h"
+#include "base/Math/EMatrix.h"
 #include "game/Settings/Campaign/CampaignWorld.h"
 #include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZWorld.h"
+
+TSystemResourcePack* TaskSystemPack(TKZWorld* world);
 
 namespace player_spawning {
 
@@ -66,6 +71,51 @@ int32_t MakeFromRecord(TPlayerE& player, const TMinionData& record, TERef& out) 
   DebugPrintf("A stored minion of colour %d and resource %d names no minion resource; it is skipped.", kDebugWarning,
               record.minionType, record.resourceId);
   return -1;
+}
+
+bool IsGate(TKZEntity* entity) { return entity && entity->IsKindOf(TVorthaneGateLink::kVorthaneGateClassId); }
+
+int32_t EntryIdOf(TKZEntity* entry) {
+  const TPlayerGateCalls& calls = GetPlayerGateCalls();
+  return entry && calls.entryId ? calls.entryId(entry) : -1;
+}
+
+// The world's entries (entry points and gates) in their order.
+template <class Visit>
+void ForEachEntry(TPlayerE& player, Visit visit) {
+  TKZWorld* world = WorldOf(player);
+  const TPlayerWorldCalls& calls = GetPlayerWorldCalls();
+  if (!world || !calls.entryCount || !calls.entryAt) return;
+  const int32_t count = calls.entryCount(world);
+  for (int32_t i = 0; i < count; ++i)
+    if (TKZEntity* entry = calls.entryAt(world, i); entry && !visit(entry)) return;
+}
+
+void SetLastEntry(TPlayerE& player, int32_t id) {
+  TPlayerTower::WriteSection section(player.GetTower());
+  player.GetTower().tower.lastGateAccessed = id;
+}
+
+// The multiplayer gate while active, else the world's choice for the
+// player.
+TKZEntity* MultiplayerGate(TPlayerE& player) {
+  if (TKZEntity* gate = ActiveTarget(player.multiplayerGate)) return gate;
+  TKZWorld* world = WorldOf(player);
+  const TPlayerWorldCalls& calls = GetPlayerWorldCalls();
+  return world && calls.chooseSpawnGate ? calls.chooseSpawnGate(world, &player) : nullptr;
+}
+
+// In an online match an avatar entering at a gate turns a quarter turn
+// about the vertical axis.
+void TurnForMatch(TCharacterE* avatar) {
+  if (!avatar || !IsNetworkGame()) return;
+  TEQuaternion rotation = avatar->GetWorldTransform().rotation;
+  TEQuaternion quarter;
+  QuaternionRotationY(&quarter, 1.5707964f);
+  QuaternionMultiply(&rotation, quarter);
+  TKZTransform transform = avatar->GetWorldTransform();
+  transform.rotation = rotation;
+  avatar->SetWorldTransform(transform, true);
 }
 
 }  // namespace
@@ -140,6 +190,12 @@ void PlaceAtEntryPoint(TPlayerE& player, TCharacterE* entity, TKZEntity* entryPo
 int32_t SpawnAvatarAt(TPlayerE& player, TKZEntity* entryPoint) {
   TKZWorld* world = WorldOf(player);
   if (!world || !entryPoint || !entryPoint->IsKindOf(TKZLocalEntity::kClassId)) return -1;
+  // A gate whose cell cannot be read places nobody: refused before anything
+  // changes.
+  TKZNode cell;
+  const TPlayerGateCalls& gateCalls = GetPlayerGateCalls();
+  if (entryPoint->IsKindOf(kBlockClassId) && (!gateCalls.gateCell || !gateCalls.gateCell(entryPoint, &cell)))
+    return -1;
   TERef made;
   if (MakeByNames(player, player.avatarKindName.CStr(), player.avatarVariantName.CStr(), made) < 0) return -1;
   auto* fresh = made.As<TCharacterE>();
@@ -240,17 +296,155 @@ void RestoreCarriedState(TPlayerE& player, const TGame& record) {
   }
 }
 
+int32_t SpawnAtEntryId(TPlayerE& player, int32_t entryId) {
+  if (entryId < 0) return -1;
+  TKZEntity* found = nullptr;
+  ForEachEntry(player, [&](TKZEntity* entry) {
+    if (EntryIdOf(entry) == entryId) found = entry;
+    return found == nullptr;
+  });
+  if (!found) return -1;
+  SetLastEntry(player, entryId);
+  const TPlayerGateCalls& calls = GetPlayerGateCalls();
+  TKZEntity* linked = calls.linkedEntryPoint ? calls.linkedEntryPoint(found) : nullptr;
+  return SpawnAvatarAt(player, linked && linked->IsActive() ? linked : found);
+}
+
+int32_t SpawnAtMultiplayerGate(TPlayerE& player) {
+  // Without the gates' entry ids no gate can be spawned at: the world is
+  // not asked to choose (its choice draws from the simulation's generator).
+  if (!GetPlayerGateCalls().entryId) return -1;
+  TKZEntity* gate = MultiplayerGate(player);
+  return gate ? SpawnAtEntryId(player, EntryIdOf(gate)) : -1;
+}
+
+int32_t PlaceAvatarAtGate(TPlayerE& player, TCharacterE* avatar) {
+  TKZEntity* gate = MultiplayerGate(player);
+  if (!gate) return -1;
+  const int32_t result = PlaceAtGate(player, gate, OrLeader(player, avatar), false);
+  if (result >= 0) TurnForMatch(OrLeader(player, avatar));
+  return result;
+}
+
+int32_t EnterGate(TPlayerE& player, int32_t gateId) {
+  const TPlayerGateCalls& calls = GetPlayerGateCalls();
+  int32_t result = -1;
+  ForEachEntry(player, [&](TKZEntity* gate) {
+    if (!IsGate(gate)) return true;
+    if (calls.setArrivalMark) calls.setArrivalMark(gate, true);
+    if (EntryIdOf(gate) != gateId) return true;
+    TKZEntity* linked = calls.linkedEntryPoint ? calls.linkedEntryPoint(gate) : nullptr;
+    if (linked && linked->IsActive()) {
+      PlaceAtEntryPoint(player, nullptr, linked);
+      result = 0;
+    } else {
+      result = PlaceAtGate(player, gate, nullptr, true);
+    }
+    if (calls.setArrivalMark) calls.setArrivalMark(gate, false);
+    return false;
+  });
+  return result;
+}
+
+void MarkOccupiedGate(TPlayerE& player) {
+  const TPlayerGateCalls& calls = GetPlayerGateCalls();
+  TCharacterE* avatar = player.GetAvatar();
+  if (!avatar || !calls.containsAvatar || !calls.setArrivalMark) return;
+  ForEachEntry(player, [&](TKZEntity* gate) {
+    if (!IsGate(gate) || !calls.containsAvatar(gate, avatar)) return true;
+    calls.setArrivalMark(gate, true);
+    return false;
+  });
+}
+
+void OnGateUsed(TPlayerE& player, TKZEntity* gate) {
+  if (!gate) return;
+  const int32_t id = EntryIdOf(gate);
+  SetLastEntry(player, id);
+  player.SendImageCommand(player_messages::kGateUsed, &id, 4);
+}
+
+int32_t PlaceCharacterAt(TPlayerE& player, const TKZTransform& location, TCharacterE* character) {
+  TKZWorld* world = WorldOf(player);
+  if (!world || !character) return -1;
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.point = location.position;
+  query.radius = 0.5f;
+  TKZNode node;
+  node.layer = -1;
+  if (world->GetNodeManagerObject().FindNearestNode(query, &node) < 0 || node.layer == -1) return -1;
+  return EnterWorldAtNode(player, character, node, AtNode(world, node, location.rotation));
+}
+
+int32_t RespawnCocoonedMinion(TPlayerE& player, TERef& minion, const TKZTransform& location) {
+  minion.ReleaseRef();
+  TERef made;
+  const int32_t result = player.GetTower().RespawnStrongestCocoon(made);
+  if (result < 0) return result;
+  auto* character = made.As<TCharacterE>();
+  if (!character) return made.Get() ? -1 : 0;  // no cocoon: nothing made
+  const int32_t placed = PlaceCharacterAt(player, location, character);
+  if (placed < 0) return placed;
+  minion = made;
+  return 0;
+}
+
+void TakeReserveFromLead(TPlayerE& player) {
+  TKZWorld* world = WorldOf(player);
+  const TPlayerWorldCalls& calls = GetPlayerWorldCalls();
+  TSharedReserveRecord* record = world && calls.sharedReserve ? calls.sharedReserve(world) : nullptr;
+  if (!record) return;
+  TECriticalSectionGuard guard(record->lock);
+  ++record->users;
+  static constexpr int32_t kColours[4] = {TMinionE::kBrown, TMinionE::kRed, TMinionE::kGreen, TMinionE::kBlue};
+  for (int32_t i = 0; i < 4; ++i)
+    if (record->counts[i] > 0) player.GetTower().AddNewMinions(kColours[i], record->counts[i]);
+  --record->users;
+}
+
+namespace {
+
+// An online match's spawn: the match colour, the multiplayer gate, the
+// world told the match's player count. False when the player's index is
+// not below that count (nothing more to spawn).
+bool SpawnForMatch(TPlayerE& player) {
+  const int32_t index = player.GetPlayerIndex();
+  TSystemResourcePack* pack = TaskSystemPack(WorldOf(player));
+  const uint32_t* colours = pack ? pack->GetMultiplayerSettings().playerColours.colours : nullptr;
+  player.matchColour = colours && (index == 0 || index == 1) ? static_cast<int32_t>(colours[index == 0 ? 5 : 7]) : -1;
+  if (!player.avatarChanged)
+    if (TCharacterE* avatar = player.GetAvatar(); avatar && avatar->IsKindOf(TAvatarE::kClassId))
+      StoreAvatar(&player.avatarData, static_cast<TAvatarE*>(avatar));
+  SpawnAtMultiplayerGate(player);
+  TKZWorld* world = WorldOf(player);
+  const TPlayerWorldCalls& calls = GetPlayerWorldCalls();
+  if (!world || !calls.matchPlayerCount) return true;
+  const int32_t count = calls.matchPlayerCount(world);
+  if (calls.notifyPlayerCount) calls.notifyPlayerCount(world, count);
+  return index < count;
+}
+
+}  // namespace
+
 int32_t SpawnPlayer(TPlayerE& player, int32_t mode) {
   ICampaignWorld* campaign = player.GetTower().world;
   TLocationData location;
   const bool located = campaign && campaign->GetCurrentLocation(&location);
-  bool respawn = false;
-  TKZEntity* entry = FindEntryPoint(player, &respawn);
-  player.currentEntryPoint = entry;
-  if (respawn && !player.avatarChanged)
-    if (TCharacterE* avatar = player.GetAvatar(); avatar && avatar->IsKindOf(TAvatarE::kClassId))
-      StoreAvatar(&player.avatarData, static_cast<TAvatarE*>(avatar));
-  if (entry) SpawnAvatarAt(player, entry);
+  if (IsNetworkGame()) {
+    if (!SpawnForMatch(player)) return 0;
+  } else if (located && location.index != -1) {
+    SpawnAtEntryId(player, location.index);
+  } else {
+    bool respawn = false;
+    TKZEntity* entry = FindEntryPoint(player, &respawn);
+    player.currentEntryPoint = entry;
+    if (respawn && !player.avatarChanged)
+      if (TCharacterE* avatar = player.GetAvatar(); avatar && avatar->IsKindOf(TAvatarE::kClassId))
+        StoreAvatar(&player.avatarData, static_cast<TAvatarE*>(avatar));
+    if (entry) SpawnAvatarAt(player, entry);
+  }
+  if (!IsNetworkGame()) MarkOccupiedGate(player);
   player.spawnFlags[0] = player.spawnFlags[1] = 0;
   TCharacterE* avatar = player.GetAvatar();
   auto* asAvatar = avatar && avatar->IsKindOf(TAvatarE::kClassId) ? static_cast<TAvatarE*>(avatar) : nullptr;

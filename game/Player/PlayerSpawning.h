@@ -13,6 +13,7 @@
 #include "kz/Grid/KZNodeManager.h"
 
 class TCharacterE;
+class TERef;
 class TGame;
 class TKZEntity;
 class TPlayerE;
@@ -70,7 +71,44 @@ int32_t SpawnMinionOfColour(TPlayerE& player, int32_t colour);
 // record's.
 void RestoreCarriedState(TPlayerE& player, const TGame& record);
 
-// Map start. Mode 1 refills health and mana and the tower restores its
+// The world's entry (an entry point or gate) of the id: recorded as the
+// tower's last entry, and the avatar spawned at its linked entry point
+// while that one is active, else at the entry itself. -1, nothing moved,
+// for an unknown id.
+int32_t SpawnAtEntryId(TPlayerE& player, int32_t entryId);
+// The multiplayer gate while active (an inactive one is let go), else the
+// gate the world chooses for the player; then SpawnAtEntryId with its id.
+// -1 without a gate.
+int32_t SpawnAtMultiplayerGate(TPlayerE& player);
+// A respawned avatar in the multiplayer gate (or the world's choice),
+// members left where they are; in an online match turned a quarter turn.
+int32_t PlaceAvatarAtGate(TPlayerE& player, TCharacterE* avatar);
+// Gate travel arrival: every world gate up to the one of the id gets its
+// arrival mark; the leader enters that one (at its active linked entry
+// point, else in the gate with the members), and its mark is cleared.
+// -1 when no gate has the id.
+int32_t EnterGate(TPlayerE& player, int32_t gateId);
+// The first world gate that holds the avatar gets its arrival mark.
+void MarkOccupiedGate(TPlayerE& player);
+// Called by a gate the player used: its id becomes the tower's last entry,
+// and the image hears of it (0x201B).
+void OnGateUsed(TPlayerE& player, TKZEntity* gate);
+// The node nearest the position within half a node on the world's grid,
+// then EnterWorldAtNode there with the rotation. -1 without one.
+int32_t PlaceCharacterAt(TPlayerE& player, const TKZTransform& location, TCharacterE* character);
+// Script "RespawnStrongestCocoonedMinionFromTower": the tower's strongest
+// cocoon becomes a minion (held in `minion`, anything held before let go)
+// placed at the location. The tower's or the placement's failure, the
+// minion let go on the latter.
+int32_t RespawnCocoonedMinion(TPlayerE& player, TERef& minion, const TKZTransform& location);
+// After an avatar respawn: the counts of the world's shared reserve record
+// (each above 0) join the tower's minions, under the record's lock. Nothing
+// without a record.
+void TakeReserveFromLead(TPlayerE& player);
+
+// Map start. In an online match the player takes its match colour and
+// spawns at its multiplayer gate, and the world hears the match's player
+// count (a player not below it spawns nothing more). Mode 1 refills health and mana and the tower restores its
 // minions; other modes make the stored minions again (those over the
 // player's maximum, first ones first, go back to the tower; records that
 // name no minion resource are skipped with a level-4 line). 0.

@@ -36,6 +36,17 @@ void CountPlayerMinion(TPlayerV* view, const TPlayerMinionCensusEntry& minion) {
   ++view->busyTotal;
 }
 
+void TCheatManagerProxyV::CopyFromEntity(const TCheatManagerE& entity) {
+  flags[0] = entity.flags[0];
+  flags[1] = entity.flags[1];
+}
+
+void TCheatManagerProxyV::ApplyToImage(TCheatManagerI& image) const {
+  image.changed = image.flags[0] != flags[0] || image.flags[1] != flags[1] ? 1 : 0;
+  image.flags[0] = flags[0];
+  image.flags[1] = flags[1];
+}
+
 void TPlayerV::CreateImage(TERef& out) {
   TERef made(new TPlayerI);
   made.Get()->Release();
@@ -75,6 +86,14 @@ void TPlayerV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
 
   TKZWorld* world = player->control.GetWorld();
   worldTime = world ? static_cast<float>(static_cast<double>(world->GetCurrentTime()) * 0.000001) : 0.0f;
+  chargeState = player->control.spellManager.GetChargeState();
+  spellLibrary = player->control.spellManager.GetLibrary();
+  cheats.CopyFromEntity(player->cheatManager);
+  // A pending sound moves on; one the image has not taken yet is replaced.
+  if (player->pendingSound.set) {
+    pendingSound = player->pendingSound;
+    player->pendingSound = TPlayerPositionalSound();
+  }
   drawings.TakeAll(player->debugDrawings);
   // The status entries reported since the last copy leave the entity.
   statusEntries.swap(player->taskIcons.entries);
@@ -101,6 +120,13 @@ void TPlayerV::ApplyToImage(int32_t update, TKZImage* image) {
   target->worldTime = worldTime;
   target->chargeState = chargeState;
   target->statusEntries = statusEntries;
+  target->spellLibrary = spellLibrary;
+  cheats.ApplyToImage(target->cheats);
+  target->cheats.owner = target;
+  if (pendingSound.set) {
+    target->pendingSound = pendingSound;
+    pendingSound = TPlayerPositionalSound();
+  }
   target->drawings.AppendLimited(drawings);
   drawings.Clear();
 }
@@ -109,4 +135,6 @@ void RegisterPlayerViewClasses() {
   uint32_t base = 0;
   if (Failed(GetBaseClassId(TPlayerV::kClassId, &base))) RegisterObjectClass<TPlayerV>();
   if (Failed(GetBaseClassId(TPlayerI::kClassId, &base))) RegisterObjectClass<TPlayerI>();
+  if (Failed(GetBaseClassId(TCheatManagerProxyV::kClassId, &base))) RegisterObjectClass<TCheatManagerProxyV>();
+  if (Failed(GetBaseClassId(TCheatManagerI::kClassId, &base))) RegisterObjectClass<TCheatManagerI>();
 }

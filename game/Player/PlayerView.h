@@ -12,9 +12,26 @@
 
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/PlayerDrawings.h"
+#include "game/Player/PlayerImage.h"
 #include "kz/Entity/KZView.h"
 
+class TCheatManagerE;
+class TCheatManagerI;
 class TPlayerE;
+class TPlayerSpellSettingsLibrary;
+
+// The player's cheat flags on their way to the image.
+class TCheatManagerProxyV : public TEObject {
+  TE_CLASS_INFO(TCheatManagerProxyV, TEObject, 0x4600cb)
+
+ public:
+  void CopyFromEntity(const TCheatManagerE& entity);
+  // The image's flags become these; its changed flag tells whether they
+  // differed.
+  void ApplyToImage(TCheatManagerI& image) const;
+
+  uint32_t flags[2] = {0, 0};
+};
 
 class TPlayerV : public TKZView {
   TE_CLASS_INFO(TPlayerV, TKZView, 0x46002b)
@@ -47,6 +64,9 @@ class TPlayerV : public TKZView {
   int32_t chargeState = 0;
   TPlayerDebugDrawings drawings;
   std::vector<TPlayerStatusList::Entry> statusEntries;  // the entity's since the last copy
+  const TPlayerSpellSettingsLibrary* spellLibrary = nullptr;
+  TPlayerPositionalSound pendingSound;  // taken from the entity
+  TCheatManagerProxyV cheats;
 };
 
 // The census of one minion: kind 1, 2, 4 or 8, living, busy (held by a task

@@ -695,6 +695,38 @@ void StopQuestMarkers(TKZWorld* world) {
   own->questMarkers.SetCount(0);
 }
 
+TWorld* GameWorldOf(TKZWorld* world) {
+  return world && world->IsKindOf(TWorld::kClassId) ? static_cast<TWorld*>(world) : nullptr;
+}
+
+// The entries players spawn at: the world's gates, in their order.
+int32_t WorldEntryCount(TKZWorld* world) {
+  TWorld* own = GameWorldOf(world);
+  return own ? own->gates.GetCount() : 0;
+}
+
+TKZEntity* WorldEntryAt(TKZWorld* world, int32_t index) {
+  TWorld* own = GameWorldOf(world);
+  return own ? own->gates.GetEntity(index) : nullptr;
+}
+
+TKZEntity* WorldSpawnGate(TKZWorld* world, TPlayerE* player) { return ChooseRespawnGate(GameWorldOf(world), player); }
+
+// Every station of a match holds each of its players.
+int32_t WorldMatchPlayerCount(TKZWorld* world) {
+  TWorld* own = GameWorldOf(world);
+  return own ? own->GetPlayerCount() : 0;
+}
+
+void WorldNotifyPlayerCount(TKZWorld* world, int32_t count) {
+  if (TWorld* own = GameWorldOf(world)) own->matchPlayerCount = count;
+}
+
+TSharedReserveRecord* WorldSharedReserve(TKZWorld* world) {
+  TWorld* own = GameWorldOf(world);
+  return own ? own->sharedReserve : nullptr;
+}
+
 }  // namespace
 
 void InstallGameMapServices() {
@@ -702,6 +734,12 @@ void InstallGameMapServices() {
   TPlayerWorldCalls playerCalls;
   playerCalls.startMapTransition = &StartPlayersMapTransition;
   playerCalls.stopQuestMarkers = &StopQuestMarkers;
+  playerCalls.entryCount = &WorldEntryCount;
+  playerCalls.entryAt = &WorldEntryAt;
+  playerCalls.chooseSpawnGate = &WorldSpawnGate;
+  playerCalls.matchPlayerCount = &WorldMatchPlayerCount;
+  playerCalls.notifyPlayerCount = &WorldNotifyPlayerCount;
+  playerCalls.sharedReserve = &WorldSharedReserve;
   SetPlayerWorldCalls(playerCalls);
   SetPlayerForcedSlideQuery(&StandsOnActiveForcedSlide);
   SetWorldGoalRecordsLookup(&GoalRecordsOf);

@@ -39,6 +39,7 @@ class TMoveLinks;
 class TCharacterE;
 class TCharacterR;
 class TPlayerE;
+struct TSharedReserveRecord;
 class TPlayerTower;
 class TSideE;
 
@@ -289,6 +290,10 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   TGroupSelectionE groups;
   TCharacterSelectionE characters;
   TVorthaneGateSelectionE gates;
+  // The match's player count the spawning players told the world (-1 until
+  // then), and the reserve of minions a match may share (none yet).
+  int32_t matchPlayerCount = -1;
+  TSharedReserveRecord* sharedReserve = nullptr;
   TGnomeHoleSelectionE gnomeHoles;
   TPXObjectSelectionE physicsObjects;
   TRallyPointSelectionE rallyPoints;

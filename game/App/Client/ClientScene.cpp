@@ -8,6 +8,7 @@
 #include "game/Physics/SceneDebrisWorld.h"
 #include "base/Text/EDictionary.h"
 #include "effects/FXManager.h"
+#include "effects/FXSoundPlay.h"
 #include "game/App/Client/SceneEffects.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Client/Client.h"
@@ -242,6 +243,10 @@ HRESULT TScene::ReleaseDeviceObjects() {
 
 // ---------------------------------------------------------------------------
 // Frames
+
+void TScene::PlaySoundSetAt(TEObject* set, const TEVector3& position) {
+  if (set && set->IsKindOf(TEResource::kClassId)) PlaySettingsSoundEvent(static_cast<TEResource*>(set), this, position, false);
+}
 
 void TScene::Update(const TKZSceneFrameTime& frame) {
   const float seconds = static_cast<float>(frame.elapsed) * kSeconds;

@@ -278,6 +278,13 @@ class TScene : public TKZScene, public TLocalImageScene {
   int32_t GetCurrentLayer() override { return -1; }
   bool IsLayerTintOn() override { return false; }
   void ReleaseSwingTrailOf(const void* owner) override;
+  void SetLocalPlayerFocus(const TEVector3& position, float radius) override {
+    localPlayerFocus = position;
+    localPlayerFocusRadius = radius;
+  }
+  // A hidden scene keeps the players' positional sounds quiet.
+  bool SuppressesPlayerSounds() const override { return (flags & kFlagHidden) != 0; }
+  void PlaySoundSetAt(TEObject* set, const TEVector3& position) override;
 
   TClient* GetGameClient() const;
   TPlayerSelectionI& GetPlayerSelection() { return *playerSelection_; }
@@ -290,6 +297,10 @@ class TScene : public TKZScene, public TLocalImageScene {
   void SetDebrisWorld(const SceneDebrisWorld* world) { debrisWorld_ = world; }
 
   TERef mapSceneSettings;
+  // Where the local player's controlled character stands, as its image
+  // published it last.
+  TEVector3 localPlayerFocus = {0.0f, 0.0f, 0.0f};
+  float localPlayerFocusRadius = 0.0f;
   int32_t settingsKind = 2;
   TSceneDetailValues detail;
   float shadowDistances[4] = {60.0f, 51.0f, 15.0f, 30.0f};

@@ -22,7 +22,8 @@ const TStartUpWait kWaits[] = {
      "\"Global Script OnDismountedByRider\""},
     {"SetPlayerGateCalls",
      "level blocks (subsystem 27): the Vorthane gate of a key, its enabling and its linked entry point for the "
-     "player's gate activation"},
+     "player's gate activation; a gate's block cell, entry id and arrival mark and whether it holds the avatar for "
+     "spawning at gates and gate travel"},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
 };
 

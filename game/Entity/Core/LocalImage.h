@@ -92,6 +92,19 @@ class TLocalImageScene {
     (void)distanceClass;
     return 0.0f;
   }
+  // Where the local player's controlled character stands, with a radius
+  // about it, as the player's image publishes it each frame.
+  virtual void SetLocalPlayerFocus(const TEVector3& position, float radius) {
+    (void)position;
+    (void)radius;
+  }
+  // Whether the scene keeps positional sounds of the player images quiet.
+  virtual bool SuppressesPlayerSounds() const { return false; }
+  // Plays the sound set's sounds at the position.
+  virtual void PlaySoundSetAt(TEObject* set, const TEVector3& position) {
+    (void)set;
+    (void)position;
+  }
   // The scene's detail setting as images read it when they enter: 0 low,
   // 1 medium, higher the full detail.
   virtual int32_t GetDetailSetting() const { return 2; }

@@ -11,7 +11,10 @@
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerControl.h"
+#include "game/Player/PlayerGates.h"
 #include "game/Player/PlayerSpawning.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "testsupport/DebugCapture.h"
@@ -222,6 +225,207 @@ TEST_F(PlayerSpawning, TheMinionCheatMakesOneColourOnlyWhileCheatsAreAllowed) {
     }
   }
   SetConsoleScriptsAllowed(false);
+}
+
+// A Vorthane gate of the test: its entry id, block cell, linked entry point
+// and arrival mark.
+class SpawnBlock : public TLocalEntity {
+  TE_CLASS_INFO(SpawnBlock, TLocalEntity, 0x461030)
+};
+class SpawnGate : public SpawnBlock {
+  TE_CLASS_INFO(SpawnGate, SpawnBlock, 0x46501B)
+
+ public:
+  int32_t entryId = -1;
+  TKZNode cell;
+  TKZEntity* linked = nullptr;
+  bool mark = false;
+  int32_t marks = 0;  // times marked
+  bool holdsAvatar = false;
+  bool hasCell = true;
+};
+
+std::vector<TKZEntity*> g_entries;
+TKZEntity* g_chosen = nullptr;
+int32_t g_matchPlayers = 0;
+int32_t g_notified = -1;
+TSharedReserveRecord* g_reserve = nullptr;
+
+// The world's entries and the gates' workings, as the world and the level
+// blocks install them.
+class PlayerGateSpawning : public PlayerSpawning {
+ protected:
+  void SetUp() override {
+    PlayerSpawning::SetUp();
+    TPlayerGateCalls gates;
+    gates.entryId = [](TKZEntity* gate) { return static_cast<SpawnGate*>(gate)->entryId; };
+    gates.gateCell = [](TKZEntity* gate, TKZNode* cell) {
+      *cell = static_cast<SpawnGate*>(gate)->cell;
+      return static_cast<SpawnGate*>(gate)->hasCell;
+    };
+    gates.linkedEntryPoint = [](TKZEntity* gate) { return static_cast<SpawnGate*>(gate)->linked; };
+    gates.setArrivalMark = [](TKZEntity* gate, bool marked) {
+      static_cast<SpawnGate*>(gate)->mark = marked;
+      static_cast<SpawnGate*>(gate)->marks += marked ? 1 : 0;
+    };
+    gates.containsAvatar = [](TKZEntity* gate, TKZEntity*) { return static_cast<SpawnGate*>(gate)->holdsAvatar; };
+    SetPlayerGateCalls(gates);
+    TPlayerWorldCalls calls;
+    calls.entryCount = [](TKZWorld*) { return static_cast<int32_t>(g_entries.size()); };
+    calls.entryAt = [](TKZWorld*, int32_t i) { return g_entries[static_cast<size_t>(i)]; };
+    calls.chooseSpawnGate = [](TKZWorld*, TPlayerE*) { return g_chosen; };
+    calls.matchPlayerCount = [](TKZWorld*) { return g_matchPlayers; };
+    calls.notifyPlayerCount = [](TKZWorld*, int32_t count) { g_notified = count; };
+    calls.sharedReserve = [](TKZWorld*) { return g_reserve; };
+    SetPlayerWorldCalls(calls);
+    for (int32_t i = 0; i < 3; ++i) {
+      gatesHeld[i].Adopt(new SpawnGate);
+      gate[i] = gatesHeld[i].As<SpawnGate>();
+      gate[i]->entryId = 5 + i;
+      gate[i]->cell = {1 + i, 1, locomotiontest::kTerrain};
+      ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(gate[i]), 0);
+      g_entries.push_back(gate[i]);
+    }
+  }
+  void TearDown() override {
+    for (SpawnGate* g : gate) world.GetEntityManager().GetRoot().RemoveEntity(g);
+    g_entries.clear();
+    g_chosen = nullptr;
+    g_reserve = nullptr;
+    g_notified = -1;
+    SetPlayerGateCalls(TPlayerGateCalls());
+    SetPlayerWorldCalls(TPlayerWorldCalls());
+    SetNetworkGameFlags(false, false);
+    PlayerSpawning::TearDown();
+  }
+  static TKZNode Centre(const SpawnGate* g) { return {g->cell.x * 8 + 4, g->cell.z * 8 + 4, g->cell.layer}; }
+  int32_t LastEntry() { return player->GetTower().tower.lastGateAccessed; }
+
+  TERef gatesHeld[3];
+  SpawnGate* gate[3] = {};
+};
+
+// An unknown id moves nothing; a gate's id spawns in the gate, one whose
+// linked entry point is active at that entry point; the id becomes the
+// tower's last entry.
+TEST_F(PlayerGateSpawning, AnEntryIdSpawnsAtItsGateOrItsLinkedEntryPointAndAnUnknownOneMovesNothing) {
+  const TKZNode oldNode = old->GetNode(), minionNode = minions[0]->GetNode();
+  EXPECT_EQ(player_spawning::SpawnAtEntryId(*player, 99), -1);
+  EXPECT_EQ(player->GetLeader(), old);
+  EXPECT_EQ(old->GetNode(), oldNode);
+  EXPECT_EQ(minions[0]->GetNode(), minionNode);
+  EXPECT_EQ(LastEntry(), -1);
+  gate[1]->hasCell = false;
+  EXPECT_EQ(player_spawning::SpawnAtEntryId(*player, 6), -1) << "a gate without a cell places nobody";
+  EXPECT_EQ(player->GetLeader(), old);
+  EXPECT_TRUE(old->IsActive());
+  gate[1]->hasCell = true;
+
+  ASSERT_EQ(player_spawning::SpawnAtEntryId(*player, 6), 0);
+  TCharacterE* fresh = player->GetLeader();
+  EXPECT_NE(fresh, old);
+  EXPECT_LE(Steps(fresh->GetNode(), Centre(gate[1])), 2 * player_spawning::kGateReach);
+  EXPECT_EQ(LastEntry(), 6);
+
+  gate[2]->linked = marker;
+  ASSERT_EQ(player_spawning::SpawnAtEntryId(*player, 7), 0);
+  EXPECT_EQ(player->GetLeader()->GetNode(), marker->GetNode());
+  EXPECT_EQ(LastEntry(), 7);
+}
+
+// Gate travel: every gate up to the destination is marked, the
+// destination's mark cleared again, the leader in it; an unknown id marks
+// every gate and moves nobody. The occupied gate is the one holding the
+// avatar.
+TEST_F(PlayerGateSpawning, EnteringAGateMarksTheGatesBeforeItAndPlacesTheLeaderInIt) {
+  ASSERT_EQ(player_spawning::EnterGate(*player, 6), 0);
+  EXPECT_TRUE(gate[0]->mark);
+  EXPECT_FALSE(gate[1]->mark);
+  EXPECT_EQ(gate[1]->marks, 1) << "marked, then cleared";
+  EXPECT_EQ(gate[2]->marks, 0) << "the walk ends at the destination";
+  EXPECT_LE(Steps(old->GetNode(), Centre(gate[1])), 2 * player_spawning::kGateReach);
+  for (TMinionE* minion : minions)
+    EXPECT_LE(Steps(minion->GetNode(), old->GetNode()), 2 * player_spawning::kMemberReach);
+
+  const TKZNode at = old->GetNode();
+  EXPECT_EQ(player_spawning::EnterGate(*player, 42), -1);
+  EXPECT_EQ(old->GetNode(), at);
+  EXPECT_TRUE(gate[2]->mark);
+
+  for (SpawnGate* g : gate) g->mark = false;
+  gate[1]->holdsAvatar = gate[2]->holdsAvatar = true;
+  player_spawning::MarkOccupiedGate(*player);
+  EXPECT_FALSE(gate[0]->mark);
+  EXPECT_TRUE(gate[1]->mark);
+  EXPECT_FALSE(gate[2]->mark) << "only the first";
+}
+
+// An online match: an inactive multiplayer gate is let go and the world's
+// choice is used; the world hears the match's player count, and a player
+// not below it spawns no minions. No minion cheat online.
+TEST_F(PlayerGateSpawning, AnOnlinePlayerSpawnsAtTheWorldsGateWhenItsOwnIsInactive) {
+  SetNetworkGameFlags(false, true);
+  TERef gone;
+  gone.Adopt(new SpawnGate);
+  player->multiplayerGate.SetTarget(gone.As<SpawnGate>());
+  g_chosen = gate[2];
+  g_matchPlayers = 1;
+  for (int32_t i = 0; i < 2; ++i) AddStored(10 + i);
+  ASSERT_EQ(player_spawning::SpawnPlayer(*player, 0), 0);
+  EXPECT_EQ(player->multiplayerGate.target.Get(), nullptr) << "the inactive gate is let go";
+  EXPECT_EQ(LastEntry(), 7);
+  EXPECT_NE(player->GetLeader(), old);
+  EXPECT_LE(Steps(player->GetLeader()->GetNode(), Centre(gate[2])), 2 * player_spawning::kGateReach);
+  EXPECT_EQ(g_notified, 1);
+  EXPECT_EQ(player->GetMemberCount(), 3 + 2) << "player 0 of 1 spawns its minions";
+
+  player->playerNumber = 1;
+  AddStored(12);
+  player_spawning::SpawnPlayer(*player, 0);
+  EXPECT_EQ(player->GetMemberCount(), 5) << "player 1 of 1 spawns no more";
+  EXPECT_EQ(player->storedMinions.GetCount(), 1);
+
+  SetConsoleScriptsAllowed(true);
+  campaign.spawned.clear();
+  EXPECT_EQ(player_spawning::SpawnMinionOfColour(*player, 2), -1);
+  EXPECT_TRUE(campaign.spawned.empty());
+  SetConsoleScriptsAllowed(false);
+}
+
+// The shared reserve's positive counts join the tower; none, nothing.
+TEST_F(PlayerGateSpawning, TheSharedReservesCountsJoinTheTower) {
+  player_spawning::TakeReserveFromLead(*player);
+  EXPECT_EQ(player->GetTower().tower.minions.GetCount(), 0);
+  TSharedReserveRecord reserve;
+  reserve.counts[0] = 2;
+  reserve.counts[1] = -1;
+  reserve.counts[3] = 1;
+  g_reserve = &reserve;
+  player_spawning::TakeReserveFromLead(*player);
+  ASSERT_EQ(player->GetTower().tower.minions.GetCount(), 3);
+  EXPECT_EQ(player->GetTower().tower.minions.GetMinion(0)->minionType, TMinionE::kBrown);
+  EXPECT_EQ(player->GetTower().tower.minions.GetMinion(2)->minionType, TMinionE::kBlue);
+  EXPECT_EQ(reserve.users, 0);
+}
+
+// The strongest cocoon comes back as a minion on the node nearest the
+// location; without a cocoon nothing is made.
+TEST_F(PlayerSpawning, ACocoonedMinionRespawnsAtTheLocation) {
+  TERef held;
+  TKZTransform at = marker->GetWorldTransform();
+  EXPECT_EQ(player_spawning::RespawnCocoonedMinion(*player, held, at), 0);
+  EXPECT_EQ(held.Get(), nullptr) << "no cocoon";
+  TERef record;
+  record.Adopt(new TMinionData);
+  record.As<TMinionData>()->minionType = TMinionE::kRed;
+  player->GetTower().tower.cocoonedMinions.Add(record.Get());
+  ASSERT_EQ(player_spawning::RespawnCocoonedMinion(*player, held, at), 0);
+  auto* minion = held.As<TMinionE>();
+  ASSERT_NE(minion, nullptr);
+  EXPECT_EQ(minion->GetNode(), marker->GetNode());
+  EXPECT_TRUE(minion->IsActive());
+  EXPECT_EQ(player->GetMember(player->GetMemberCount() - 1), minion);
+  EXPECT_EQ(player->GetTower().tower.cocoonedMinions.GetCount(), 0);
 }
 
 }  // namespace player_spawning_tests

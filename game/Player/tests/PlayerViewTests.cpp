@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/Resource/EResourceManager.h"
 #include "game/Entity/Core/LocalImage.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerImage.h"
+#include "game/Player/PlayerSpells.h"
 #include "game/Player/PlayerView.h"
+#include "kz/Sound/KZSoundRecords.h"
+#include "sound/SoundResources.h"
 #include "testsupport/DebugCapture.h"
+#include "testsupport/QuietSoundEngine.h"
 
 namespace {
 
@@ -199,6 +204,142 @@ TEST(PlayerView, TheImagesDrawingsAreDrawnAsStrokes) {
   EXPECT_EQ(std::count(colours.begin(), colours.end(), 7u), 12);
   EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xff00ff00u), 48);
   EXPECT_EQ(std::count(colours.begin(), colours.end(), 5u), 0);
+}
+
+// Plays recorded by sample, volume and loop count.
+class StageSounds : public TQuietSoundEngine {
+ public:
+  int32_t QueuePlaySample(const TSESamplePlayInfo& record) override {
+    played.push_back(record);
+    return NextPlayId();
+  }
+  std::vector<TSESamplePlayInfo> played;
+};
+
+// The spell stage sounds follow the charge state: a change stops the old
+// state's sound and plays the new one's; stage 1 repeats every second,
+// stage 2 every half second, stage 3 (delay -1) only on the change; a
+// delay that is no number repeats nothing; other states play nothing.
+TEST(PlayerView, TheStageSoundFollowsTheChargeStateAndRepeatsByItsDelay) {
+  StageSounds engine;
+  TEResourceManager manager;
+  TPlayerSpellSettingsLibrary library;
+  TERef samples[3];
+  const char* names[3] = {"StageOne", "StageTwo", "StageThree"};
+  for (int32_t i = 0; i < 3; ++i) {
+    samples[i].Adopt(new TSESFXResource);
+    ASSERT_EQ(manager.RegisterResource(samples[i].As<TEResource>(), names[i], -1), 0);
+    library.stageSounds[i].Attach(&library, &manager, nullptr);
+    library.stageSounds[i].SetTargetByName(names[i]);
+  }
+  library.stageSoundVolume = 0.6f;
+  TPlayerI image;
+  image.spellLibrary = &library;
+  TKZImageFrameRecord frame;
+  frame.elapsed = 250000;
+  auto run = [&](int32_t state, int32_t frames) {
+    image.chargeState = state;
+    for (int32_t i = 0; i < frames; ++i) image.UpdateFrame(frame);
+  };
+  run(2, 3);
+  EXPECT_TRUE(engine.played.empty()) << "no stage, no sound";
+  run(3, 9);  // 2.25 s: at 0, 1 and 2 s
+  ASSERT_EQ(engine.played.size(), 3u);
+  EXPECT_EQ(engine.played[0].sample, samples[0].Get());
+  EXPECT_FLOAT_EQ(engine.played[0].volume, 0.6f);
+  EXPECT_EQ(engine.played[0].positional, 0);
+  run(4, 4);  // 1 s: at 0 and 0.5 s
+  ASSERT_EQ(engine.played.size(), 5u);
+  EXPECT_EQ(engine.played[3].sample, samples[1].Get());
+  EXPECT_EQ(engine.stopped, std::vector<int32_t>{3}) << "the change stops the latest stage-one sound";
+  run(5, 12);
+  ASSERT_EQ(engine.played.size(), 6u) << "stage three sounds once";
+  EXPECT_EQ(engine.played[5].sample, samples[2].Get());
+  run(0, 2);
+  EXPECT_EQ(engine.stopped, (std::vector<int32_t>{3, 5, 6}));
+  EXPECT_EQ(engine.played.size(), 6u);
+  library.stageSoundDelays[0] = NAN;
+  run(3, 8);
+  EXPECT_EQ(engine.played.size(), 7u) << "a delay that is no number plays on the change only";
+  for (int32_t i = 0; i < 3; ++i) {
+    library.stageSounds[i].Detach();
+    manager.UnregisterResource(samples[i].As<TEResource>());
+  }
+}
+
+// The cheat flags cross to the image, which tells whether they changed.
+TEST(PlayerView, TheCheatFlagsReachTheImageMarkedWhenTheyChanged) {
+  TPlayerE player;
+  player.cheatManager.flags[1] = 0x4;
+  TPlayerV view;
+  TPlayerI image;
+  view.CopyFromEntity(0, &player);
+  view.ApplyToImage(1, &image);
+  EXPECT_EQ(image.cheats.flags[1], 0x4u);
+  EXPECT_EQ(image.cheats.changed, 1);
+  EXPECT_EQ(image.cheats.owner, &image);
+  view.CopyFromEntity(0, &player);
+  view.ApplyToImage(1, &image);
+  EXPECT_EQ(image.cheats.changed, 0);
+}
+
+// A positional sound leaves the entity with the view's copy and the image
+// clears it after the frame, played or not.
+TEST(PlayerView, APendingPositionalSoundLeavesTheEntityAndIsClearedInTheFrame) {
+  TPlayerE player;
+  TERef set(new TEObject);
+  set.Get()->Release();
+  player.RequestPositionalSound(set.Get(), 2, {1.0f, 2.0f, 3.0f});
+  TPlayerV view;
+  TPlayerI image;
+  view.CopyFromEntity(0, &player);
+  EXPECT_EQ(player.pendingSound.set.Get(), nullptr);
+  view.ApplyToImage(1, &image);
+  EXPECT_EQ(image.pendingSound.set.Get(), set.Get());
+  EXPECT_EQ(image.pendingSound.playerId, 2);
+  image.UpdateFrame(TKZImageFrameRecord());
+  EXPECT_EQ(image.pendingSound.set.Get(), nullptr);
+  EXPECT_EQ(image.pendingSound.playerId, -1);
+  EXPECT_TRUE(std::isinf(image.pendingSound.position.x));
+}
+
+// A kind reporting again within its quiet time is raised once its delay
+// has passed since the first report, and falls back when the reports stop;
+// each publish period the next raised kind is published in turn.
+TEST(MinionAlerts, AKindKeptReportingIsRaisedAndTheRaisedArePublishedInTurn) {
+  TPlayerE player;
+  TEObject settings;
+  // Quiet 1 s, delay 2 s, publish every 3 s.
+  player.minionAlerts.SetUp(1.0f, 2.0f, 3.0f, &settings);
+  TMinionAlerts& alerts = player.minionAlerts;
+  const int64_t s = 1000000;
+  player.RefreshColourAlert(1, {1.0f, 0.0f, 0.0f}, 0);  // red
+  alerts.Update(0);
+  EXPECT_EQ(alerts.output.kind, -1) << "not raised before the delay";
+  player.RefreshColourAlert(1, {2.0f, 0.0f, 0.0f}, s / 2 * 3);
+  alerts.Update(2 * s);
+  EXPECT_EQ(alerts.records[1].raised, 1);
+  EXPECT_EQ(alerts.output.kind, 2);
+  EXPECT_EQ(alerts.output.entry, &settings);
+  EXPECT_FLOAT_EQ(alerts.output.position.x, 2.0f);
+  player.RefreshColourAlert(3, {5.0f, 0.0f, 0.0f}, 2 * s);  // blue
+  for (int64_t t = 2 * s + s / 2; t <= 4 * s; t += s / 2) {
+    player.RefreshColourAlert(1, {2.0f, 0.0f, 0.0f}, t);
+    player.RefreshColourAlert(3, {5.0f, 0.0f, 0.0f}, t);
+    alerts.Update(t);
+    EXPECT_EQ(alerts.output.kind, -1) << "cleared each tick until the next publish time, " << t;
+  }
+  player.RefreshColourAlert(1, {2.0f, 0.0f, 0.0f}, 5 * s);
+  player.RefreshColourAlert(3, {5.0f, 0.0f, 0.0f}, 5 * s);
+  alerts.Update(5 * s);
+  EXPECT_EQ(alerts.output.kind, 8) << "the next raised kind after red";
+  alerts.Update(6 * s + s / 2);
+  EXPECT_EQ(alerts.records[1].state, 1) << "quiet for over a second: armed again";
+  EXPECT_EQ(alerts.records[1].raised, 0);
+  alerts.Update(8 * s);
+  EXPECT_EQ(alerts.output.kind, -1) << "nothing raised, nothing published";
+  player.RefreshColourAlert(7, {}, 8 * s);  // no such kind
+  EXPECT_EQ(alerts.records[3].state, 1);
 }
 
 }  // namespace

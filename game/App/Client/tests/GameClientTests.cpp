@@ -8,6 +8,10 @@
 #include <iterator>
 #include <vector>
 
+#include "base/Resource/EResourceManager.h"
+#include "effects/FXEvents.h"
+#include "effects/FXModule.h"
+#include "effects/FXSoundResource.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Client/GamepadInputControl.h"
@@ -29,7 +33,10 @@
 #include "game/World/World.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/Sound/KZSoundRecords.h"
 #include "render/Scene/RECamera.h"
+#include "sound/SoundResources.h"
+#include "testsupport/QuietSoundEngine.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Image.h"
 
@@ -623,6 +630,73 @@ TEST_F(GameClient, ThePlayerImagesCameraCommandsDriveTheClientsCameras) {
   client.SetActiveControl(nullptr);
   cameras.Shutdown();
   map.cameraResources.SetCount(0);
+}
+
+// The local player's image tells the scene where its character stands and
+// plays the sound set meant for it at its point; another player's image
+// does neither, and a hidden scene plays nothing.
+TEST_F(GameClient, TheLocalPlayersImagePublishesItsFocusAndPlaysItsPositionalSound) {
+  struct Plays : TQuietSoundEngine {
+    int32_t QueuePlaySample(const TSESamplePlayInfo& record) override {
+      played.push_back(record);
+      return NextPlayId();
+    }
+    std::vector<TSESamplePlayInfo> played;
+  } engine;
+  RegisterEffectsClasses();
+  TEResourceManager resources;
+  TERef sample, set, item;
+  sample.Adopt(new TSESFXResource);
+  ASSERT_EQ(resources.RegisterResource(sample.As<TEResource>(), "Chime", -1), 0);
+  set.Adopt(new TSFXResource);
+  auto& events = set.As<TSFXResource>()->events;
+  events.CreateItem(item);
+  item.As<TFXEventSettings>()->sample.SetTargetByName("Chime");
+  events.Add(item.Get());
+  events.ResolveLinks(&resources, nullptr);
+
+  TERef otherRef;
+  TECreateObject<TPlayerI>(otherRef);
+  auto* other = otherRef.As<TPlayerI>();
+  other->playerId = 1;
+  image->entityId = 40;
+  other->entityId = 41;
+  scene.client = &client;
+  ASSERT_EQ(scene.GetImageManager().Activate(&scene), 0);
+  for (TPlayerI* each : {image, other}) {
+    each->AttachToManager(&scene.GetImageManager());
+    scene.GetImageManager().AddImage(each);
+  }
+  image->characterPosition = {3.0f, 1.0f, 4.0f};
+  other->characterPosition = {9.0f, 9.0f, 9.0f};
+  for (TPlayerI* each : {image, other}) {
+    each->pendingSound.set = set;
+    each->pendingSound.playerId = each->playerId;
+    each->pendingSound.position = {5.0f, 0.0f, 6.0f};
+  }
+  other->UpdateFrame(TKZImageFrameRecord());
+  EXPECT_TRUE(engine.played.empty()) << "not this station's player";
+  image->UpdateFrame(TKZImageFrameRecord());
+  EXPECT_EQ(scene.localPlayerFocus.z, 4.0f);
+  EXPECT_EQ(scene.localPlayerFocusRadius, 10.0f);
+  ASSERT_EQ(engine.played.size(), 1u);
+  EXPECT_EQ(engine.played[0].sample, sample.Get());
+  EXPECT_EQ(engine.played[0].position[2], 6.0f);
+  EXPECT_EQ(image->pendingSound.set.Get(), nullptr) << "cleared once played";
+
+  image->pendingSound.set = set;
+  image->pendingSound.playerId = 0;
+  scene.flags |= TScene::kFlagHidden;
+  image->UpdateFrame(TKZImageFrameRecord());
+  EXPECT_EQ(engine.played.size(), 1u) << "a hidden scene keeps quiet";
+  EXPECT_EQ(image->pendingSound.set.Get(), nullptr);
+  scene.flags &= ~TScene::kFlagHidden;
+  scene.GetImageManager().RemoveImage(other);
+  scene.GetImageManager().RemoveImage(image);
+  scene.GetImageManager().Deactivate();
+  scene.client = nullptr;
+  events.DetachContext();
+  resources.UnregisterResource(sample.As<TEResource>());
 }
 
 // The entry camera (0x2025) places the player's camera behind the leader
