@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/Storage/EFileName.h"
 #include "base/Storage/EObjectCopy.h"
@@ -734,6 +735,15 @@ void TGameSS::OnCoreMessage(TKZCoreMessage* message) {
 }
 
 bool TGameSS::HandleMessage(int32_t message, const void* data, int32_t length) {
+  if (message == kMapAnnounced && SetSessionPlayerNamesFromLoadingRecord(data, length)) {
+    // The online match's players by their network id, which is their
+    // player index in the world: the score rows and the avatars' names.
+    const TEStringList& names = SessionPlayerNames();
+    std::string listed;
+    for (int32_t i = 0; i < names.GetCount(); ++i)
+      listed.append(i ? ", " : "").append(names.GetItem(i)->CStr() ? names.GetItem(i)->CStr() : "");
+    DebugPrintf("Match players %s", kDebugProgress, listed.c_str());
+  }
   if (message == kMapAnnounced) return TSystemState::HandleMessage(message, data, length);
   if (phase_ == kWaitingForMatch && (message == 9 || message == 50)) {
     StartSessionMatch();

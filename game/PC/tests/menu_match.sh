@@ -88,6 +88,11 @@ for role in host guest; do
   grep -q 'Match results DominateResults shown' "$scratch/$role.err" ||
     fail "$role did not show the deathmatch score (the time limit did not end the match)"
 done
+# Both list the match's two players alike, in the world's player order.
+players() { grep -o 'Match players .*' "$scratch/$1.err" | tail -1; }
+host_players=$(players host)
+[[ "$host_players" =~ ^Match\ players\ [^,]+,\ [^,]+$ ]] || fail "the host does not list two players ($host_players)"
+[ "$host_players" = "$(players guest)" ] || fail "the stations list the players apart ($host_players; $(players guest))"
 grep -q 'Game state CreateMatchBusy' "$scratch/host.err" || fail "the host did not create its match"
 grep -q 'Game state QuickMatchBusy' "$scratch/guest.err" || fail "the guest did not search"
 if [ -s "$game/host.log" ] && [ -s "$game/guest.log" ]; then

@@ -16,6 +16,7 @@
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Network/KZNetPlayerTable.h"
 #include "kz/World/KZWorld.h"
 #include "platform/Text.h"
 #include "ui/Widgets/Button.h"
@@ -256,6 +257,22 @@ void ClearMatchInts(MatchRecord* record) {
 TEStringList& SessionPlayerNames() {
   static TEStringList names;
   return names;
+}
+
+bool SetSessionPlayerNamesFromLoadingRecord(const void* data, int32_t size) {
+  if (!data || size != kLoadingRecordSize) return false;
+  const auto* names = static_cast<const uint8_t*>(data) + 4 + 4 * 4;
+  std::string read[4];
+  int32_t count = 0;
+  for (int32_t id = 0; id < 4; ++id) {
+    const auto* field = reinterpret_cast<const char*>(names + id * kLoadingNameField);
+    read[id].assign(field, strnlen(field, kLoadingNameField));
+    if (!read[id].empty()) count = id + 1;
+  }
+  TEStringList& list = SessionPlayerNames();
+  list.SetCount(0);
+  for (int32_t id = 0; id < count; ++id) list.Add(read[id].c_str(), 0);
+  return true;
 }
 
 void AddLocalPlayerName(TEStringList& list, int32_t player) {

@@ -131,8 +131,14 @@ void AddMatchInt(MatchRecord* record, int32_t value);
 void ClearMatchInts(MatchRecord* record);
 
 // The names of the match's players; their count bounds the score screen's
-// rows. A split screen fills it with its players' display names.
+// rows. A split screen fills it with its players' display names, an online
+// match from the network's loading record.
 TEStringList& SessionPlayerNames();
+// Fills the list from a loading record (the players' count, their ids 0-3,
+// then the name of the player with id 0, 1, 2, 3, "" where none): entry i is
+// the player with id i, the world's player i, up to the last one named. A
+// record of another size changes nothing (false).
+bool SetSessionPlayerNamesFromLoadingRecord(const void* data, int32_t size);
 // Appends the translated display name of a split screen's player 0 or 1
 // ("PLAYER1", "PLAYER2" of the score screen), at most 128 characters.
 void AddLocalPlayerName(TEStringList& list, int32_t player);

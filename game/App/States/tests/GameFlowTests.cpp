@@ -37,6 +37,7 @@
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetPlayerTable.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "sound/SoundModule.h"
@@ -389,6 +390,65 @@ TEST_F(GameStates, EndOfMatchPicksTheScreenOfTheModeAndNeverReplacesAResult) {
   machine.GetCurrentState()->Exit(kKZNoStateId);
   machine.ClearStates();
   match.Reset();
+}
+
+// The online match's players come from the network's loading record, by
+// their id (the world's player index), whatever the station; they head the
+// score rows and stay when a player leaves. A record of another size
+// changes nothing.
+TEST_F(GameStates, TheLoadingRecordNamesTheOnlineMatchsScoreRows) {
+  std::vector<uint8_t> record(kLoadingRecordSize, 0);
+  record[0] = 2;
+  for (int32_t i = 0; i < 4; ++i) record[4 + 4 * i] = static_cast<uint8_t>(i);
+  auto name = [&](int32_t id, const std::string& text) {
+    std::memcpy(record.data() + 20 + kLoadingNameField * id, text.data(), std::min<size_t>(text.size(), 32));
+  };
+  name(0, "host");
+  name(1, std::string(40, 'g'));  // a name filling its field ends there
+  TEStringList& names = SessionPlayerNames();
+  names.SetCount(0);
+  names.Add("stale", 0);
+  game_->HandleMessage(kNetNotifyLoadMatch, record.data(), kLoadingRecordSize - 1);
+  ASSERT_EQ(names.GetCount(), 1);
+  game_->HandleMessage(kNetNotifyLoadMatch, record.data(), kLoadingRecordSize);
+  ASSERT_EQ(names.GetCount(), 2);
+  EXPECT_STREQ(names.GetItem(0)->CStr(), "host");
+  EXPECT_STREQ(names.GetItem(1)->CStr(), std::string(32, 'g').c_str());
+
+  // The second player scores more: its row comes first, under its name,
+  // also after the first one left.
+  TPlayGS* play = game_->GetPlayState();
+  TPlayStateMachine& machine = play->GetMachine();
+  TMatchRecord& match = TMatchRecord::Get();
+  match.Reset();
+  match.active = true;
+  match.mode = 3;
+  SetAbortGameMessage("");
+  MatchRecord& info = GetMatchRecord();
+  std::memset(info.scores, 0, sizeof info.scores);
+  info.scores[0][kScoreColumnScore] = 3;
+  info.scores[1][kScoreColumnScore] = 7;
+  game_->HandleMessage(kNetNotifyPlayerLeft, nullptr, 0);
+  ASSERT_EQ(names.GetCount(), 2);
+  machine.ChangeState("DominateResults");
+  machine.Update();
+  auto* results = static_cast<TMultiplayerMatchScoreState*>(play->GetCurrentPlayState());
+  const TMultiplayerMatchScoreWindow& window = results->GetResultsWindow();
+  EXPECT_EQ(window.GetRow(0).nameText, std::string(32, 'g'));
+  EXPECT_EQ(window.GetRow(1).nameText, "host");
+  EXPECT_FALSE(window.GetRow(2).shown);
+
+  // A gap keeps the later player at its own index.
+  std::fill(record.begin() + 20, record.end(), 0);
+  name(1, "second");
+  game_->HandleMessage(kNetNotifyLoadMatch, record.data(), kLoadingRecordSize);
+  ASSERT_EQ(names.GetCount(), 2);
+  EXPECT_STREQ(names.GetItem(0)->CStr(), "");
+  EXPECT_STREQ(names.GetItem(1)->CStr(), "second");
+  machine.GetCurrentState()->Exit(kKZNoStateId);
+  machine.ClearStates();
+  match.Reset();
+  names.SetCount(0);
 }
 
 // ---------------------------------------------------------------------------
