@@ -15,10 +15,10 @@ constexpr int32_t kWallPackNumber = 190;
 // thick and 2.4 m high, in view of the start camera on the stage's flat
 // ground beside the player's character's start.
 constexpr int32_t kWallId = 1901;
-constexpr float kWallPosition[2] = {3.0f, 6.0f};  // x, z
+constexpr float kWallPosition[2] = {6.0f, 6.5f};  // x, z
 constexpr float kWallLength = 4.0f;
 constexpr float kWallLife = 50.0f;
-constexpr float kWallKickForce = 200000.0f;
+constexpr float kWallKickForce = 120000.0f;
 constexpr int32_t kWallPieceCount = 4;
 constexpr int32_t kWallBreakablePieceCount = 2;
 constexpr float kWallBreakableLife = 20.0f;
