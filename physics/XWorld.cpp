@@ -99,9 +99,11 @@ void TXWorld::Step(int64_t elapsedMicroseconds) {
     if (const pp::DebugRenderable* geometry = scene_->GetDebugRenderable()) debugLines_->CopyFrom(*geometry);
   }
   actors_->ReadBack();
+  // The commands first: an explosion added in the tick that made its
+  // bodies (a collapse's kick) reaches them.
+  commands_.ExecuteAll();
   for (const Explosion& explosion : explosions_) ApplyExplosion(explosion);
   explosions_.clear();
-  commands_.ExecuteAll();
   actors_->Retire();
   joints_->Retire();
   const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(elapsedMicroseconds));

@@ -92,6 +92,9 @@
 #include "tools/SampleScripts.h"
 #include "tools/SampleStates.h"
 #include "tools/SampleFire.h"
+#include "tools/SampleWall.h"
+#include "game/Physics/FragmentList.h"
+#include "game/Physics/PhysicsDamageObject.h"
 #include "tools/SampleSwaying.h"
 #include "tools/SamplePaths.h"
 #include "tools/SampleAreas.h"
@@ -1126,6 +1129,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleFire("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleWall("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMinimap("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleReactions("C:\\Maps\\Sample.vmp")) return result;
@@ -1224,6 +1228,9 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TCameraRailItemMR>();
   sample::RegisterCharacterContentClasses();
   sample::RegisterObjectContentClasses();
+  // The breakable wall: its fragment list and physics damage object.
+  RegisterFragmentListClasses();
+  RegisterPhysicsDamageObjectClasses();
   sample::RegisterFlagContentClasses();
   RegisterEffectsClasses();
   // The interface trees of the interface pack.

@@ -1,6 +1,7 @@
 #include "game/Physics/SimPhysicsParticle.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/Math/EMatrix.h"
@@ -322,6 +323,28 @@ void TSimPhysicsParticleV::ApplyToImage(int32_t update, TKZImage* image) {
 
 void TSimPhysicsParticleI::UpdateBoundingSphere() {
   SetBoundingSphere(Carry(BoxCentre(bounds), transform.position, transform.rotation), BoxDiagonal(bounds) * 0.5f);
+}
+
+void TSimPhysicsParticleI::HandleCommand(int32_t command, const void* data, int32_t length) {
+  if (command != TSimPhysicsParticleE::kCommandEffect) return TObjectI::HandleCommand(command, data, length);
+  if (!data || length < static_cast<int32_t>(sizeof(TParticleEffectCommand))) return;
+  TParticleEffectCommand block;
+  std::memcpy(&block, data, sizeof block);
+  // The link lives in the particle's resource, which outlives the command.
+  auto* link = const_cast<TKZFXLink*>(block.effect);
+  if (!link || !link->effect.GetResource()) return;
+  TMultimediaPlayDescription description;
+  description.soundReference = link->effect.GetResourceId();
+  description.word = link->index;
+  description.offset[0] = link->offset.x;
+  description.offset[1] = link->offset.y;
+  description.offset[2] = link->offset.z;
+  TMultimediaPlayRecord record;
+  std::memcpy(&record.words[0], &block.point[0], 4);
+  std::memcpy(&record.words[1], &block.point[1], 4);
+  std::memcpy(&record.words[2], &block.point[2], 4);
+  record.description = &description;
+  TObjectI::HandleCommand(TLocalImage::kCommandPlayEffect, &record, static_cast<int32_t>(sizeof record));
 }
 
 void RegisterSimPhysicsParticleClasses() {

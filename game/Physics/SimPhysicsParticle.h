@@ -161,6 +161,10 @@ class TSimPhysicsParticleI : public TObjectI {
  public:
   // The bounds' centre carried by the pose, half the diagonal as radius.
   void UpdateBoundingSphere() override;
+  // Command 8293 from a particle carries {effect link, point}, not a play
+  // record: the linked effect plays at the point through the scene's
+  // effects player. Other commands go to the object image.
+  void HandleCommand(int32_t command, const void* data, int32_t length) override;
 
   TREModelResource* model = nullptr;
   TREAABBox bounds;

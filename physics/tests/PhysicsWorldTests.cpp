@@ -104,6 +104,20 @@ TEST_F(PhysicsWorld, ExplosionsPushActiveDynamicBodiesAwayFromTheCentre) {
   EXPECT_EQ(calls[1], "addForceAtPos " + Name(centre) + " 0 0 0 at 10 0 0") << "at the centre: no force";
 }
 
+// A collapse makes its pieces and kicks them in one tick: the kick reaches
+// the bodies whose creation the same step runs.
+TEST_F(PhysicsWorld, AnExplosionReachesTheBodiesMadeInItsStep) {
+  TPXCActor* piece = Box(TPXCActor::kDynamic, {3.0f, 0.0f, 0.0f});
+  world->AddExplosion({0.0f, 0.0f, 0.0f}, 50.0f, 5.0f, 0xFFFFFFFFu);
+  const size_t start = LogSize();
+  world->Step(0);
+  const std::vector<std::string> calls = Calls(start);
+  const auto created = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("createActor", 0) == 0; });
+  const auto kicked = std::find(calls.begin(), calls.end(), "addForceAtPos " + Name(piece) + " 50 0 0 at 0 0 0");
+  ASSERT_NE(kicked, calls.end()) << "the new body is kicked";
+  EXPECT_LT(created, kicked);
+}
+
 TEST_F(PhysicsWorld, MeshesOutliveWorldsUntilTheLastGoes) {
   const std::vector<pp::Vec3> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   pp::ConvexMesh* held = CookConvexMesh(points);
