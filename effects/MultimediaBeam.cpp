@@ -447,3 +447,5 @@ int32_t TMultimediaBeamItem::ImageStop(TMultimediaI* image, TMultimediaImageReco
   record->handle = 0;
   return 0;
 }
+
+void ReleaseMultimediaBeamTargets() { BeamTargetLists().clear(); }

@@ -99,3 +99,8 @@ class TMultimediaBeamItem : public TMultimediaItemR {
   uint8_t collisionLineCheck = 0;
   uint8_t refusalLogged = 0;  // a misplaced item is logged once, then fails quietly
 };
+
+// Lets go of every beam's target list, with the entity references it holds:
+// a record that a stop-all drops never stops its item, and its list would
+// keep its targets past the world. Called when the world closes.
+void ReleaseMultimediaBeamTargets();

@@ -218,6 +218,8 @@ void Drive(TMultimediaItemR* item, TMultimediaR* list, TFXResource* resource, Fi
   image.Update(101 * kTick);
   image.Update(102 * kTick);
   media.StopAll();
+  // The world's close: the stop-all's dropped beams let their targets go.
+  ReleaseMultimediaBeamTargets();
   image.Update(103 * kTick);
   if (!image.records.empty()) abort();
   g_itemsImage = nullptr;

@@ -1,6 +1,7 @@
 #include "game/World/World.h"
 
 #include "effects/MultimediaFX.h"
+#include "effects/MultimediaBeam.h"
 #include "effects/MultimediaFeedback.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
@@ -110,6 +111,7 @@ TWorld::~TWorld() {
   // The trails' shared states: those an image still holds are left to it.
   TMultimediaTrailStatePool::CloseWorld();
   ReleaseMultimediaDeformations();
+  ReleaseMultimediaBeamTargets();
 }
 
 TKZEntitySelection* TWorld::SelectionsInOrder(int32_t index) {

@@ -14,6 +14,7 @@
 #include "game/App/Engine/Core.h"
 #include "game/Entity/Values/Damage.h"
 #include "game/PC/tests/ProgramFixture.h"
+#include "game/PC/tests/SampleWallBlow.h"
 #include "game/Physics/PhysicsDamageObject.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
@@ -101,18 +102,7 @@ void SeeWall(void* context, TKZWorld* world, TKZSimulationData*) {
   if (seen->damagedAt < 0) {
     if (seen->ticks < kTicksBeforeDamage) return;
     seen->standing = wall->IsAlive() && wall->GetStateIndex() == 0;
-    TDamageEvent event;
-    InitDamageEvent(&event);
-    event.damage.SetPhysical(sample::kWallLife * 10.0f);
-    TRESphere sphere;
-    sphere.centre = wall->GetWorldTransform().position;
-    // Behind the wall's upper middle: the kick there throws it forwards.
-    sphere.centre.x += sample::kWallLength * 0.5f;
-    sphere.centre.y += 1.6f;
-    sphere.centre.z -= 0.8f;
-    sphere.radius = 3.0f;
-    seen->victims = DealAreaDamage(dynamic_cast<TWorld*>(world), &sphere, &event);
-    DestroyDamageEvent(&event);
+    seen->victims = sample::StrikeSampleWall(dynamic_cast<TWorld*>(world), wall->GetWorldTransform().position);
     seen->damagedAt = seen->ticks;
     seen->state = wall->GetStateIndex();
     if (!physicsWall) return void(seen->done = true);

@@ -146,6 +146,24 @@ class FrontEndPictures : public ::testing::Test {
     *loadWaits = waiting > 90;
     return shown ? title : nullptr;
   }
+  // The split-screen start's second pad: the first one when the first
+  // player plays with the mouse; plugged in, it is read from the next frame
+  // on, and it presses A.
+  void AnswerWithTheSecondPad(TCreateSplitscreenMatchState* start) {
+    const std::string pad = Display().IsMouseControl() ? "pad" : "pad1";
+    const int64_t now = plat::FrameCount();
+    std::vector<plat::InputScriptEntry> entries;
+    int32_t badLine = 0;
+    ASSERT_TRUE(plat::ParseInputScript(std::to_string(now) + " " + pad + " connect 1\n" + std::to_string(now + 2) +
+                                           " " + pad + " a 1\n" + std::to_string(now + 4) + " " + pad + " a 0\n",
+                                       &entries, &badLine));
+    plat::InputScriptPlayer script(std::move(entries));
+    for (int32_t frame = 0; frame < 8; ++frame) {
+      script.Feed(plat::FrameCount());
+      run_->Frame();
+    }
+    ASSERT_FALSE(start->IsWaitingForController()) << "the second pad answered";
+  }
   static std::unique_ptr<FrontEndRun> run_;
 };
 
@@ -330,21 +348,7 @@ TEST_F(FrontEndPictures, TheOnlineMenusAndTheSplitScreenMatch) {
   ASSERT_NE(start, nullptr);
   ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("CreateSplitscreenMatch"); }));
   EXPECT_TRUE(start->IsWaitingForController());
-  // The second player's pad: the first one when the first player plays with
-  // the mouse. Plugged in, it is read from the next frame on.
-  const std::string pad = display.IsMouseControl() ? "pad" : "pad1";
-  const int64_t now = plat::FrameCount();
-  std::vector<plat::InputScriptEntry> entries;
-  int32_t badLine = 0;
-  ASSERT_TRUE(plat::ParseInputScript(std::to_string(now) + " " + pad + " connect 1\n" + std::to_string(now + 2) + " " +
-                                         pad + " a 1\n" + std::to_string(now + 4) + " " + pad + " a 0\n",
-                                     &entries, &badLine));
-  plat::InputScriptPlayer script(std::move(entries));
-  for (int32_t frame = 0; frame < 8; ++frame) {
-    script.Feed(plat::FrameCount());
-    run_->Frame();
-  }
-  ASSERT_FALSE(start->IsWaitingForController()) << "the second pad answered";
+  ASSERT_NO_FATAL_FAILURE(AnswerWithTheSecondPad(start));
 
   start->GetWindow()->OnAcceptPressed();
   ASSERT_TRUE(run_->FramesUntil([&] {
@@ -494,19 +498,7 @@ TEST_F(FrontEndPictures, TheSplitScreenDeathMatchEndsInItsScoreWindow) {
       dynamic_cast<TCreateSplitscreenMatchState*>(game->GetMachine().FindState(KZStateNameHash("CreateSplitscreenMatch")));
   ASSERT_NE(start, nullptr);
   ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("CreateSplitscreenMatch"); }));
-  const std::string pad = display.IsMouseControl() ? "pad" : "pad1";
-  const int64_t now = plat::FrameCount();
-  std::vector<plat::InputScriptEntry> entries;
-  int32_t badLine = 0;
-  ASSERT_TRUE(plat::ParseInputScript(std::to_string(now) + " " + pad + " connect 1\n" + std::to_string(now + 2) + " " +
-                                         pad + " a 1\n" + std::to_string(now + 4) + " " + pad + " a 0\n",
-                                     &entries, &badLine));
-  plat::InputScriptPlayer script(std::move(entries));
-  for (int32_t frame = 0; frame < 8; ++frame) {
-    script.Feed(plat::FrameCount());
-    run_->Frame();
-  }
-  ASSERT_FALSE(start->IsWaitingForController()) << "the second pad answered";
+  ASSERT_NO_FATAL_FAILURE(AnswerWithTheSecondPad(start));
   start->GetWindow()->OnAcceptPressed();
   ASSERT_TRUE(run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetClientCount() == 2; }))
       << "the match plays";

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Camera/CameraResources.h"
+#include "game/PC/tests/SampleWallBlow.h"
 #include "game/PC/tests/display/SampleRun.h"
 
 #include <algorithm>
@@ -1493,6 +1494,41 @@ TEST_F(ProgramPictures, ThePauseWindowShowsOverThePausedGame) {
   EXPECT_FALSE(display.IsPaused());
 }
 
+// The sample wall struck by the world's area damage on the simulation
+// thread: it collapses into its pieces, which the kick throws forwards;
+// through a fixed camera in front of it, 40 frames of 33 milliseconds
+// later the pieces lie on the ground before its footing.
+struct WallBlow {
+  std::mutex lock;
+  bool struck = false;
+};
+
+void StrikeTheWall(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* blow = static_cast<WallBlow*>(context);
+  std::lock_guard<std::mutex> guard(blow->lock);
+  auto* wall = dynamic_cast<TLocalEntity*>(world->GetEntityManager().FindEntityById(sample::kWallId));
+  if (blow->struck || !wall || !wall->IsActive()) return;
+  blow->struck = sample::StrikeSampleWall(dynamic_cast<TWorld*>(world), wall->GetWorldTransform().position) > 0;
+}
+
+TEST_F(ProgramPictures, TheStruckWallsPiecesLieOnTheGround) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  WallBlow blow;
+  SetWorldTickHook(&StrikeTheWall, &blow);
+  const bool struck = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(blow.lock);
+    return blow.struck;
+  });
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(struck) << "the blow reached the wall";
+  const float x = sample::kWallPosition[0] + sample::kWallLength * 0.5f, z = sample::kWallPosition[1];
+  const float ground = sample::ReliefHeight(x, z);
+  PictureFromFixedCamera(*run_, client, {x - 3.0f, ground + 5.0f, z - 4.0f}, {x, ground, z + 1.5f}, 40);
+  run_->ExpectPicture("WallPieces", true, 0.01);
+  client->cameraManager->StopFixed();
+}
+
 TEST_F(ProgramPictures, TheDesktopsQuitLeavesThePlayStateThroughItsExit) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(run_->FramesUntil([&] { return display.GetCurrentPlay() != nullptr; }));
@@ -1954,52 +1990,6 @@ TEST_F(FallerPictures, TheFallerStandsOnThePlainBelowTheLedge) {
   auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kFallerId));
   EXPECT_TRUE(image && image->InViewSet()) << "the faller in the camera's view";
   run_->ExpectPicture("Faller", true, 0.01);
-  client->cameraManager->StopFixed();
-}
-
-
-// The sample wall struck by the world's area damage on the simulation
-// thread: it collapses into its pieces, which the kick throws forwards;
-// through a fixed camera in front of it, 40 frames of 33 milliseconds
-// later the pieces lie on the ground before its footing.
-struct WallBlow {
-  std::mutex lock;
-  bool struck = false;
-};
-
-void StrikeTheWall(void* context, TKZWorld* world, TKZSimulationData*) {
-  auto* blow = static_cast<WallBlow*>(context);
-  std::lock_guard<std::mutex> guard(blow->lock);
-  auto* wall = dynamic_cast<TLocalEntity*>(world->GetEntityManager().FindEntityById(sample::kWallId));
-  if (blow->struck || !wall || !wall->IsActive()) return;
-  TDamageEvent event;
-  InitDamageEvent(&event);
-  event.damage.SetPhysical(sample::kWallLife * 10.0f);
-  TRESphere sphere;
-  sphere.centre = wall->GetWorldTransform().position;
-  sphere.centre.x += sample::kWallLength * 0.5f;
-  sphere.centre.y += 1.6f;
-  sphere.centre.z -= 0.8f;
-  sphere.radius = 3.0f;
-  blow->struck = DealAreaDamage(dynamic_cast<TWorld*>(world), &sphere, &event) > 0;
-  DestroyDamageEvent(&event);
-}
-
-TEST_F(ProgramPictures, TheStruckWallsPiecesLieOnTheGround) {
-  TClient* client = PlayingClient();
-  ASSERT_NE(client, nullptr);
-  WallBlow blow;
-  SetWorldTickHook(&StrikeTheWall, &blow);
-  const bool struck = run_->FramesUntil([&] {
-    std::lock_guard<std::mutex> guard(blow.lock);
-    return blow.struck;
-  });
-  SetWorldTickHook(nullptr, nullptr);
-  ASSERT_TRUE(struck) << "the blow reached the wall";
-  const float x = sample::kWallPosition[0] + sample::kWallLength * 0.5f, z = sample::kWallPosition[1];
-  const float ground = sample::ReliefHeight(x, z);
-  PictureFromFixedCamera(*run_, client, {x - 3.0f, ground + 5.0f, z - 4.0f}, {x, ground, z + 1.5f}, 40);
-  run_->ExpectPicture("WallPieces", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
