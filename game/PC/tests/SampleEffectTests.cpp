@@ -82,8 +82,12 @@ TEST_F(ThreadedSampleEffectTest, TheSampleFireBurnsInFrontOfTheStartCamera) {
     // flames are out with the first frame and its root ages with the clock.
     plat::StartFixedClock(33000);
     int32_t alive = 0, most = 0;
+    // The first frame's step runs from the last frame before the fixed clock,
+    // which a loaded machine may have drawn late: the age counts after it.
+    float ageAfterFirst = -1.0f;
     for (int32_t frame = 0; frame < 60; ++frame) {
       Frame(display);
+      if (frame == 0 && fire->root) ageAfterFirst = fire->root->age;
       if (manager->FindEffect(-1, id) != fire) continue;
       ++alive;
       most = std::max(most, fire->liveCount);
@@ -93,7 +97,8 @@ TEST_F(ThreadedSampleEffectTest, TheSampleFireBurnsInFrontOfTheStartCamera) {
     EXPECT_GT(most, 4) << "the flames emitted";
     EXPECT_GT(fire->liveCount, most / 2) << "still burning after two seconds";
     ASSERT_NE(fire->root, nullptr);
-    EXPECT_NEAR(fire->root->age, 59 * 0.033f, 0.034f) << "aged by the scene's clock";
+    ASSERT_GE(ageAfterFirst, 0.0f) << "the root flame is out with the first frame";
+    EXPECT_NEAR(fire->root->age - ageAfterFirst, 59 * 0.033f, 0.002f) << "aged by the scene's clock";
     manager->StopEffect(-1, id);
   });
 }

@@ -1525,7 +1525,9 @@ TEST_F(ProgramPictures, TheStruckWallsPiecesLieOnTheGround) {
   const float x = sample::kWallPosition[0] + sample::kWallLength * 0.5f, z = sample::kWallPosition[1];
   const float ground = sample::ReliefHeight(x, z);
   PictureFromFixedCamera(*run_, client, {x - 3.0f, ground + 5.0f, z - 4.0f}, {x, ground, z + 1.5f}, 40);
-  run_->ExpectPicture("WallPieces", true, 0.01);
+  // Where each piece comes to rest follows the frame the blow lands in,
+  // which the tests run before move; the walkers in view walk on too.
+  run_->ExpectPicture("WallPieces", true, 0.06);
   client->cameraManager->StopFixed();
 }
 
