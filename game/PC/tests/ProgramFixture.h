@@ -295,12 +295,9 @@ class SampleGameTest : public ProgramFolderTest {
   }
   // Frames until the condition holds or a minute has passed; whether it holds.
   template <class Condition>
-  // The bound is wall time: the thread sanitizer's build runs the longest
-  // plays (the wall's pieces settling over eight simulated seconds) in more
-  // than a minute.
   static bool FramesUntil(TRenderDisplay& display, Condition condition) {
     const auto start = std::chrono::steady_clock::now();
-    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(180)) {
+    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
       Frame(display);
     }
     return condition();
