@@ -566,12 +566,3 @@ int32_t TMultimediaDeformationItem::Stop(TMultimediaE* multimedia, TMultimediaLi
   record->slotA = 0;
   return 0;
 }
-
-void RegisterMultimediaFeedbackClasses() {
-  RegisterObjectClass<TMultimediaShakeItem>();
-  RegisterObjectClass<TMultimediaRumbleItem>();
-  RegisterObjectClass<TMultimediaFaceExpressionItem>();
-  RegisterObjectClass<TMultimediaEnvironmentItem>();
-  RegisterObjectClass<TMultimediaParticlePhysicsExplosionItem>();
-  RegisterObjectClass<TMultimediaDeformationItem>();
-}

@@ -288,5 +288,3 @@ class TMultimediaDeformationItem : public TMultimediaFeedbackItem {
 TEObject* MultimediaDeformationAt(int32_t slot);
 // Closing the world lets go of those still held.
 void ReleaseMultimediaDeformations();
-
-void RegisterMultimediaFeedbackClasses();

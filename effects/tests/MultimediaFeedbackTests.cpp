@@ -95,7 +95,13 @@ std::vector<Explosion> g_explosions;
 struct MultimediaFeedback : ::testing::Test {
   void SetUp() override {
     RegisterEffectsClasses();
-    RegisterMultimediaFeedbackClasses();
+    // The program registers the items through the game's class table.
+    RegisterObjectClass<TMultimediaShakeItem>();
+    RegisterObjectClass<TMultimediaRumbleItem>();
+    RegisterObjectClass<TMultimediaFaceExpressionItem>();
+    RegisterObjectClass<TMultimediaEnvironmentItem>();
+    RegisterObjectClass<TMultimediaParticlePhysicsExplosionItem>();
+    RegisterObjectClass<TMultimediaDeformationItem>();
     RegisterObjectClass<TFeedbackFaceLink>();
     RegisterObjectClass<TFeedbackExplosionInfo>();
     RegisterObjectClass<TFeedbackDeformationLink>();

@@ -1527,7 +1527,7 @@ TEST_F(ProgramPictures, TheStruckWallsPiecesLieOnTheGround) {
   PictureFromFixedCamera(*run_, client, {x - 3.0f, ground + 5.0f, z - 4.0f}, {x, ground, z + 1.5f}, 40);
   // Where each piece comes to rest follows the frame the blow lands in,
   // which the tests run before move; the walkers in view walk on too.
-  run_->ExpectPicture("WallPieces", true, 0.06);
+  run_->ExpectPicture("StruckWall", true, 0.06);
   client->cameraManager->StopFixed();
 }
 
