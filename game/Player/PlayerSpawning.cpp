@@ -417,6 +417,10 @@ bool SpawnForMatch(TPlayerE& player) {
     if (TCharacterE* avatar = player.GetAvatar(); avatar && avatar->IsKindOf(TAvatarE::kClassId))
       StoreAvatar(&player.avatarData, static_cast<TAvatarE*>(avatar));
   SpawnAtMultiplayerGate(player);
+  // The (new) avatar is protected for its resource's respawn time: its life
+  // tracker takes no harm while the count runs.
+  if (TCharacterE* avatar = player.GetAvatar(); avatar && avatar->IsKindOf(TAvatarE::kClassId))
+    static_cast<TAvatarE*>(avatar)->StartRespawnInvulnerability();
   TKZWorld* world = WorldOf(player);
   const TPlayerWorldCalls& calls = GetPlayerWorldCalls();
   if (!world || !calls.matchPlayerCount) return true;

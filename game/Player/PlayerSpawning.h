@@ -107,11 +107,12 @@ int32_t RespawnCocoonedMinion(TPlayerE& player, TERef& minion, const TKZTransfor
 void TakeReserveFromLead(TPlayerE& player);
 
 // Map start. In an online match the player takes its match colour and
-// spawns at its multiplayer gate, and the world hears the match's player
-// count (a player not below it spawns nothing more). Mode 1 refills health and mana and the tower restores its
-// minions; other modes make the stored minions again (those over the
-// player's maximum, first ones first, go back to the tower; records that
-// name no minion resource are skipped with a level-4 line). 0.
+// spawns at its multiplayer gate, the avatar protected for its resource's
+// respawn time, and the world hears the match's player count (a player not
+// below it spawns nothing more). Mode 1 refills health and mana; other
+// modes make the stored minions again (those over the player's maximum,
+// first ones first, go back to the tower; records that name no minion
+// resource are skipped with a level-4 line). 0.
 int32_t SpawnPlayer(TPlayerE& player, int32_t mode);
 
 }  // namespace player_spawning

@@ -10,6 +10,7 @@
 
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Resources/AvatarResource.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerGates.h"
@@ -124,7 +125,7 @@ class PlayerSpawning : public BehaviorWorldFixture {
     player->storedMinions.Add(record.Get());
   }
 
-  TCharacterR avatarKind;
+  TAvatarR avatarKind;
   TCharacterR minionKind;
   SpawnWorld campaign;
   TERef playerHeld;
@@ -204,6 +205,8 @@ TEST_F(PlayerSpawning, TheNamedEntryPointIsWhereThePlayerSpawns) {
   EXPECT_NE(player->GetLeader(), old);
   EXPECT_EQ(player->GetLeader()->GetNode(), marker->GetNode());
   EXPECT_EQ(player->currentEntryPoint.Get(), marker);
+  EXPECT_EQ(static_cast<TAvatarE*>(player->GetLeader())->invulnerabilityTime, 0) << "no spawn protection offline";
+  EXPECT_EQ(player->GetLeader()->lifeTracker.invulnerable, 0);
 }
 
 TEST_F(PlayerSpawning, TheMinionCheatMakesOneColourOnlyWhileCheatsAreAllowed) {
@@ -361,10 +364,12 @@ TEST_F(PlayerGateSpawning, EnteringAGateMarksTheGatesBeforeItAndPlacesTheLeaderI
 }
 
 // An online match: an inactive multiplayer gate is let go and the world's
-// choice is used; the world hears the match's player count, and a player
-// not below it spawns no minions. No minion cheat online.
+// choice is used; the new avatar is protected for its resource's respawn
+// time; the world hears the match's player count, and a player not below
+// it spawns no minions. No minion cheat online.
 TEST_F(PlayerGateSpawning, AnOnlinePlayerSpawnsAtTheWorldsGateWhenItsOwnIsInactive) {
   SetNetworkGameFlags(false, true);
+  avatarKind.respawnInvulnerability = 2.5f;
   TERef gone;
   gone.Adopt(new SpawnGate);
   player->multiplayerGate.SetTarget(gone.As<SpawnGate>());
@@ -376,6 +381,11 @@ TEST_F(PlayerGateSpawning, AnOnlinePlayerSpawnsAtTheWorldsGateWhenItsOwnIsInacti
   EXPECT_EQ(LastEntry(), 7);
   EXPECT_NE(player->GetLeader(), old);
   EXPECT_LE(Steps(player->GetLeader()->GetNode(), Centre(gate[2])), 2 * player_spawning::kGateReach);
+  auto* fresh = static_cast<TAvatarE*>(player->GetLeader());
+  EXPECT_EQ(fresh->invulnerabilityTime, 2500000);
+  EXPECT_EQ(fresh->lifeTracker.invulnerable, 1);
+  fresh->UpdateInvulnerabilityAt(2500000, false, 0.0f);
+  EXPECT_EQ(fresh->lifeTracker.invulnerable, 0) << "the protection runs out with its time";
   EXPECT_EQ(g_notified, 1);
   EXPECT_EQ(player->GetMemberCount(), 3 + 2) << "player 0 of 1 spawns its minions";
 
