@@ -1,6 +1,7 @@
 #include "game/Settings/Campaign/Tower.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "base/Math/ERandom.h"
@@ -53,6 +54,10 @@ TDomainSettings* DomainOf(const TGameplayRS* settings, int32_t domain) {
   return settings ? settings->GetDomainSettings(domain) : nullptr;
 }
 
+// A stored maximum (hit points, mana) is never below 0; one that is no
+// finite number reads as 0.
+float StoredMaximum(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
+
 }  // namespace
 
 void ClearLocationData(TLocationData& location) {
@@ -97,6 +102,10 @@ void TTower::SerializeFields(TEStorageStream* stream) {
     stream->SerializeIntDefault(reputation, 0, 54);
   stream->SerializeFloatDefault(maxHitPoints, 0.0f, 55);
   stream->SerializeFloatDefault(maxMana, 0.0f, 56);
+  if (reading) {
+    maxHitPoints = StoredMaximum(maxHitPoints);
+    maxMana = StoredMaximum(maxMana);
+  }
   stream->SerializeEmbedded(&buyables, this, 75);
   stream->SerializeIntDefault(currentBanner, -1, 76);
   stream->SerializeEmbedded(&forgePlans, this, 81);

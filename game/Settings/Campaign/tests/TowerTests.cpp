@@ -2,6 +2,8 @@
 // minion names per colour, corruption titles, copies and map states.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "base/Math/ERandom.h"
@@ -86,6 +88,25 @@ TEST_F(Tower, ArchiveRoundTripKeepsFieldsAndMarksRosterSorted) {
   EXPECT_EQ(read.redMinionsAllowedTemp, 1);
   EXPECT_EQ(read.statistics.kills.GetKillCount("TROLL"), 1);
   EXPECT_EQ(read.minions.GetMinion(0)->strength, 10);
+}
+
+// A stored save's maxima are never below 0: a negative one, or one that is
+// no finite number, reads as 0, and the avatar's health and mana never take
+// it.
+TEST_F(Tower, StoredMaximaReadAsZeroWhenBelowZeroOrNoNumber) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float stored, read;
+  } cases[] = {{56.5f, 56.5f}, {0.0f, 0.0f}, {-5.0f, 0.0f}, {std::nanf(""), 0.0f}, {inf, 0.0f}, {-inf, 0.0f}};
+  for (const auto& c : cases) {
+    TTower written;
+    written.maxHitPoints = c.stored;
+    written.maxMana = c.stored;
+    TTower read;
+    ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(written)));
+    EXPECT_EQ(read.maxHitPoints, c.read) << c.stored;
+    EXPECT_EQ(read.maxMana, c.read) << c.stored;
+  }
 }
 
 TEST_F(Tower, GoldNeverBelowZeroAndBalanceFollows) {
