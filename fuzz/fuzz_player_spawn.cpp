@@ -4,7 +4,8 @@
 // made again; bit 1 as in an online match (no gate to spawn at, the avatar
 // stays); bit 2 no default entry point (the avatar stays). Otherwise a new
 // avatar is made at the entry point in place of the old one and takes the
-// stored avatar data.
+// stored avatar data (the refill: full health and the avatar's maximum
+// mana).
 //
 // The stored minions over the player's maximum go back to the tower, those
 // that name the one minion resource stand in the world as members, every
@@ -133,6 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* avatar = static_cast<TAvatarE*>(now);
   if (!Within(avatar->lifeTracker.life, avatar->lifeTracker.maximumLife)) abort();
   if (!Within(avatar->mana, avatar->GetAvatarMaxMana())) abort();
+  if (refill && (avatar->lifeTracker.life != avatar->lifeTracker.maximumLife ||
+                 avatar->mana != std::fmax(avatar->GetAvatarMaxMana(), 0.0f)))
+    abort();
   if (!refill) {
     const int32_t returned = stored > most ? stored - (most > 0 ? most : 0) : 0;
     if (player->GetTower().tower.minions.GetCount() != towerBefore + returned) abort();

@@ -1,5 +1,6 @@
 #include "game/Player/PlayerSpawning.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/Storage/EObjectCopy.h"
@@ -455,7 +456,10 @@ int32_t SpawnPlayer(TPlayerE& player, int32_t mode) {
   if (!player.avatarChanged && asAvatar) RestoreAvatar(&player.avatarData, asAvatar);
   if (mode == 1) {
     if (avatar) avatar->lifeTracker.life = avatar->lifeTracker.maximumLife;
-    if (asAvatar) asAvatar->SetMana(asAvatar->GetAvatarMaxMana());
+    // The avatar's own maximum (the tower's with its bonus), as a respawn
+    // gives it: the character's mana setter would hold it to the
+    // resource's.
+    if (asAvatar) asAvatar->mana = std::max(0.0f, asAvatar->GetAvatarMaxMana());
   } else {
     const int32_t most = player.GetMaxMinions();
     while (player.storedMinions.GetCount() > 0 && player.storedMinions.GetCount() > most) {

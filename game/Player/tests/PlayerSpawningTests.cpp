@@ -209,6 +209,25 @@ TEST_F(PlayerSpawning, TheNamedEntryPointIsWhereThePlayerSpawns) {
   EXPECT_EQ(player->GetLeader()->lifeTracker.invulnerable, 0);
 }
 
+// The refill (mode 1): the new avatar takes its full health and the
+// avatar's maximum mana (the tower's, which its resource's mana does not
+// hold back); the stored minions are not made.
+TEST_F(PlayerSpawning, TheRefillSpawnGivesFullHealthAndTheAvatarsMaximumMana) {
+  campaign.location.name = TEString("GATEWAY");
+  avatarKind.lifeValues.maximumLife = 60.0f;
+  avatarKind.mana = 10.0f;
+  player->GetTower().tower.maxMana = 80.0f;
+  player->avatarData.hitPoints = 5.0f;
+  player->avatarData.mana = 1.0f;
+  AddStored(10);
+  ASSERT_EQ(player_spawning::SpawnPlayer(*player, 1), 0);
+  ASSERT_NE(player->GetLeader(), old);
+  auto* fresh = static_cast<TAvatarE*>(player->GetLeader());
+  EXPECT_EQ(fresh->lifeTracker.life, 60.0f);
+  EXPECT_EQ(fresh->mana, 80.0f);
+  EXPECT_EQ(player->GetMemberCount(), 3) << "no stored minion made";
+}
+
 TEST_F(PlayerSpawning, TheMinionCheatMakesOneColourOnlyWhileCheatsAreAllowed) {
   struct Case {
     bool allowed;
