@@ -1,6 +1,7 @@
 #include "game/PC/PCRenderDisplay.h"
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <thread>
@@ -30,14 +31,30 @@
 
 namespace {
 
-int32_t g_onlineClockScale = 1;
+// The online kit's clock: microseconds since the first reading, each
+// counted times the scale "--net-time-scale" sets (a test's shortened
+// match). A new scale counts from the reading it was set at: the clock
+// never goes back. Read on the network thread, set on the main thread.
+struct OnlineClock {
+  std::mutex lock;
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  int64_t base = 0;  // the reading at `since`
+  int32_t scale = 1;
+  int64_t ReadLocked() {
+    const auto elapsed = std::chrono::steady_clock::now() - since;
+    return base + std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * scale;
+  }
+};
 
-// Microseconds since the first reading, times the scale "--net-time-scale"
-// sets (a test's shortened match).
+OnlineClock& GetOnlineClock() {
+  static OnlineClock clock;
+  return clock;
+}
+
 int64_t OnlineKitClock(void*) {
-  static const auto start = std::chrono::steady_clock::now();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * g_onlineClockScale;
+  OnlineClock& clock = GetOnlineClock();
+  std::lock_guard<std::mutex> hold(clock.lock);
+  return clock.ReadLocked();
 }
 
 // An online match plays over UDP: the session listens on a free port, which
@@ -56,7 +73,13 @@ void InstallOnlineNetKit() {
 
 }  // namespace
 
-void SetOnlineClockScale(int32_t scale) { g_onlineClockScale = scale >= 1 ? scale : 1; }
+void SetOnlineClockScale(int32_t scale) {
+  OnlineClock& clock = GetOnlineClock();
+  std::lock_guard<std::mutex> hold(clock.lock);
+  clock.base = clock.ReadLocked();
+  clock.since = std::chrono::steady_clock::now();
+  clock.scale = scale >= 1 ? scale : 1;
+}
 
 namespace {
 

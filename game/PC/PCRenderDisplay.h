@@ -214,5 +214,5 @@ class TPCRenderDisplay : public TRenderDisplay, public TOnlineSignInHost {
 // The process-wide display pointer; null when none exists.
 TPCRenderDisplay* GetPCDisplay();
 // The online matches' kit clock runs that many times faster than real time
-// (1 and below: real time); set before the first online match.
+// (1 and below: real time) from the moment it is set on; it never goes back.
 void SetOnlineClockScale(int32_t scale);

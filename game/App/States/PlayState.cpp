@@ -695,6 +695,8 @@ void TCreditsPS::Exit(uint32_t) {
 
 void TMultiplayerCloseMapState::Enter(uint32_t) {
   if (display_) display_->GetDisplayFade().level = 1.0f;
+  // The scores are read from the players' towers while the world still runs.
+  GatherScoreScreenStats(&GetMatchRecord(), display_ ? display_->GetCore() : nullptr);
   TPlayGS* play = GetPlay();
   if (TGameSS* game = play ? play->GetGameScreen() : nullptr) game->StopPlay();
 }
@@ -730,6 +732,8 @@ void TMultiplayerMatchScoreState::Enter(uint32_t previousId) {
   leaving_ = 0;
   enteredAt_ = TKZCore::Now();
   worldClosed_ = previousId == KZStateNameHash("MultiplayerCloseMap") ? 1 : 0;
+  // A closed world's scores were taken as it closed.
+  if (!worldClosed_) GatherScoreScreenStats(&GetMatchRecord(), display_ ? display_->GetCore() : nullptr);
   TPlayGS* play = GetPlay();
   TGameSS* game = play ? play->GetGameScreen() : nullptr;
   if (display_ && display_->GetWindowManager()) display_->GetWindowManager()->CloseAllWindows();

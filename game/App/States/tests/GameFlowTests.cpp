@@ -32,6 +32,8 @@
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/System/InterfaceSettings.h"
 #include "game/Settings/Multiplayer/MapList.h"
+#include "game/Player/Player.h"
+#include "game/World/World.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -424,14 +426,17 @@ TEST_F(GameStates, TheLoadingRecordNamesTheOnlineMatchsScoreRows) {
   match.active = true;
   match.mode = 3;
   SetAbortGameMessage("");
-  MatchRecord& info = GetMatchRecord();
-  std::memset(info.scores, 0, sizeof info.scores);
-  info.scores[0][kScoreColumnScore] = 3;
-  info.scores[1][kScoreColumnScore] = 7;
   game_->HandleMessage(kNetNotifyPlayerLeft, nullptr, 0);
   ASSERT_EQ(names.GetCount(), 2);
-  machine.ChangeState("DominateResults");
+  // The scores as the closed map left them (no world here to take them from).
+  machine.ChangeState("MultiplayerCloseMap");
   machine.Update();
+  MatchRecord& info = GetMatchRecord();
+  info.scores[0][kScoreColumnScore] = 3;
+  info.scores[1][kScoreColumnScore] = 7;
+  machine.Step(0, 0);
+  machine.Update();
+  ASSERT_TRUE(play->IsCurrentPlayState("DominateResults"));
   auto* results = static_cast<TMultiplayerMatchScoreState*>(play->GetCurrentPlayState());
   const TMultiplayerMatchScoreWindow& window = results->GetResultsWindow();
   EXPECT_EQ(window.GetRow(0).nameText, std::string(32, 'g'));
@@ -1034,6 +1039,62 @@ TEST_F(ThreadedGameFlow, MessagesArrivingDuringALoadAreAllDeliveredAfterwardsInO
   ASSERT_EQ(Client()->chatLines.size(), 25u);
   for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(Client()->chatLines[i], "Peer: line " + std::to_string(i));
 }
+
+// A match's scores are the players' towers as the match ends: online the
+// results screen takes them before it stops the play, a split screen as it
+// closes the map; both show the kills, deaths and gold the world counted.
+class ThreadedMatchScores : public ThreadedGameFlow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ThreadedMatchScores, TheTowersCountsReachTheScoreRows) {
+  const bool split = GetParam();
+  // The map again, now that the program's classes give it its player.
+  folder_.MakeFile("Maps/Sample.vmp", MapBytes());
+  ToPlay();
+  if (HasFatalFailure()) return;
+  TEStringList& names = SessionPlayerNames();
+  names.SetCount(0);
+  names.Add("host", 0);
+  TMatchRecord& match = TMatchRecord::Get();
+  {
+    TMatchRecord::Guard guard;
+    match.active = true;
+    match.mode = split ? 2 : 3;  // pillage shows the gold, deathmatch the score
+    match.playerCount = 1;
+  }
+  TGameFlowGlobals::Get().splitScreen = split ? 1 : 0;
+  std::memset(GetMatchRecord().scores, 0, sizeof GetMatchRecord().scores);
+  {
+    TECriticalSectionGuard core(display_->GetCore()->GetCoreLock());
+    auto* world = static_cast<TWorld*>(display_->GetCore()->GetWorld());
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(world->GetPlayer(0), nullptr);
+    TPlayerTower& tower = world->GetPlayer(0)->GetTower();
+    TPlayerTower::WriteSection write(tower);
+    tower.tower.gold = 300;
+    tower.tower.statistics.playerScore = 12;
+    tower.tower.statistics.deaths = 2;
+    tower.tower.statistics.kills.AddKill("Vorthane", 1)->count = 3;
+    tower.tower.statistics.kills.AddKill("Gnome", 2)->count = 5;
+  }
+  const char* results = split ? "PillageResults" : "DominateResults";
+  // The end-of-match countdown ran out.
+  Game()->GetPlayState()->HandleMessage(12, nullptr, 0);
+  ASSERT_TRUE(FramesUntil([&] { return PlayState() == results; })) << PlayState();
+  auto* state = static_cast<TMultiplayerMatchScoreState*>(Game()->GetPlayState()->GetCurrentPlayState());
+  const auto& texts = state->GetResultsWindow().GetRow(0).texts;
+  auto shown = [&](const char* column) {
+    auto it = texts.find(column);
+    return it == texts.end() ? std::string("none") : it->second;
+  };
+  EXPECT_EQ(shown("VorthanesKilled"), "3");
+  EXPECT_EQ(shown("CreaturesKilled"), "5");
+  EXPECT_EQ(shown("Deaths"), "2");
+  EXPECT_EQ(shown(split ? "Gold" : "Score"), split ? "300" : "12");
+  TGameFlowGlobals::Get().splitScreen = 0;
+  names.SetCount(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnlineAndSplit, ThreadedMatchScores, ::testing::Bool());
 
 class ThreadedRefusedRegistration : public ThreadedGameFlow {
  protected:

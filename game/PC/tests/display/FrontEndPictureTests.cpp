@@ -41,6 +41,7 @@
 #include "game/Settings/Multiplayer/Expansions.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZOptionStore.h"
+#include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Terrain/KZSkydome.h"
@@ -82,6 +83,7 @@ constexpr const char* kOwnRunCreationTest = "TheMatchCreationWindowAndTheHostsLo
 constexpr const char* kOwnRunSearchTest = "TheQuickMatchShowsItsSearchStatus";
 constexpr const char* kOwnRunScoreTest = "TheSplitScreenDeathMatchEndsInItsScoreWindow";
 constexpr const char* kOwnRunGuestTest = "TheGuestsLobbyBesideAHostProgram";
+constexpr const char* kOwnRunGuestScoreTest = "TheGuestsDeathMatchEndsInItsScoreWindow";
 
 struct OnlineRun;
 
@@ -95,7 +97,7 @@ class FrontEndPictures : public ::testing::Test {
       GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     if (test == kOwnRunTest || test == kOwnRunCreationTest || test == kOwnRunSearchTest || test == kOwnRunScoreTest ||
-        test == kOwnRunGuestTest)
+        test == kOwnRunGuestTest || test == kOwnRunGuestScoreTest)
       return;
     if (!run_) run_ = std::make_unique<FrontEndRun>();
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
@@ -523,7 +525,8 @@ TEST_F(FrontEndPictures, TheSplitScreenDeathMatchEndsInItsScoreWindow) {
 // menu's create button, the versus map and the creation window's Accept.
 class HostProgram {
  public:
-  explicit HostProgram(uint16_t port) {
+  // `options`: more of the program's command line.
+  explicit HostProgram(uint16_t port, const std::string& options = "") {
     char pattern[] = "/tmp/vt-host-XXXXXX";
     if (!mkdtemp(pattern)) return;
     root_ = pattern;
@@ -541,7 +544,8 @@ class HostProgram {
                                "'" VT_SETTINGS_PROGRAM "' --windowed --online-port " + std::to_string(port) +
                                " >/dev/null && cp host.txt game/ && cd game && " + env +
                                "VT_DEBUG_OUTPUT=1 exec timeout 600 '" VT_PROGRAM
-                               "' --headless --fixed-frame-step 33 --input-script host.txt >../host.out 2>../host.err";
+                               "' --headless --fixed-frame-step 33 --input-script host.txt " + options +
+                               " >../host.out 2>../host.err";
     const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
     if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
   }
@@ -612,6 +616,68 @@ TEST_F(FrontEndPictures, TheGuestsLobbyBesideAHostProgram) {
   testsupport::PictureTolerance tolerance;
   tolerance.beyondShare = 0.001;
   EXPECT_TRUE(testsupport::MatchesReference(view, displaytest::Reference("GuestLobby"), tolerance));
+}
+
+
+// The guest's quick match into the host program's match, both stations'
+// session clocks at twenty times their pace: the countdown starts the
+// death match, both play it until its 5-minute limit runs out (a tick a
+// frame), and the guest shows the death-match score window of both players.
+TEST_F(FrontEndPictures, TheGuestsDeathMatchEndsInItsScoreWindow) {
+  run_.reset();
+  struct Ending {
+    ~Ending() {
+      SetOnlineClockScale(1);
+      GetNetworkControlThread().SetSessionClockScale(1);
+    }
+  } ending;
+  SetOnlineClockScale(20);
+  GetNetworkControlThread().SetSessionClockScale(20);
+  std::unique_ptr<HostProgram> host;
+  OnlineRun online(*this, [&](uint16_t port) { host = std::make_unique<HostProgram>(port, "--net-time-scale 20"); });
+  if (online.skipped) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_TRUE(host && host->Started());
+  ASSERT_NE(online.match, nullptr) << "the match menu";
+  ASSERT_TRUE(run_->FramesUntil([&] { return host->Logged("Game state MatchLobby") || !host->Running(); }));
+  ASSERT_TRUE(host->Logged("Game state MatchLobby")) << "the host's lobby";
+  TPCRenderDisplay& display = Display();
+  online.match->OpenQuickMatch();
+  ASSERT_TRUE(run_->FramesUntil([&] { return display.GetCurrentPlay() != nullptr; })) << "the countdown starts the match";
+  // 450 ticks of 2/3 s each on the session clock.
+  int32_t frames = 0;
+  TMultiplayerMatchScoreState* score = nullptr;
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    ++frames;
+    TPlayGS* play = display.GetCurrentPlay();
+    if (!play || !play->IsCurrentPlayState("DominateResults")) return false;
+    score = dynamic_cast<TMultiplayerMatchScoreState*>(play->GetMachine().GetCurrentState());
+    return score && score->GetResultsWindow().IsShown();
+  })) << "the time limit ends the match in its score window; " << frames << " frames, "
+      << GetNetworkControlThread().GetSubmittedTickCount() << " ticks, the abort message: " << [] {
+           TEString text;
+           GetEnginePropertyStore()->GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), text);
+           return std::string(text.CStr() ? text.CStr() : "");
+         }();
+  EXPECT_LT(frames, 600) << "the lock-step match closes about a tick a frame";
+  ASSERT_TRUE(run_->FramesUntil([&] { return Settled(); }));
+  run_->Frames(2);
+  EXPECT_EQ(score->GetScoreTable().rows.size(), 2u) << "both players";
+  EXPECT_EQ(score->GetResultsWindow().GetRow(1).nameText, displaytest::kOnlineLogin) << "the guest second";
+  // The host's name (up to 28 characters, centred on its box) is painted
+  // over, as the lobby's is.
+  plat::gfx::Image shot;
+  ASSERT_TRUE(run_->Screenshot("GuestDeathMatchScore", &shot));
+  const plat::gfx::SurfaceView view = shot.levels[0].View(shot.format);
+  ASSERT_EQ(view.width, 800);
+  ASSERT_EQ(view.height, 600);
+  const int32_t bytes = view.pitch / view.width;
+  for (int32_t y = 126; y < 180; ++y)
+    std::memset(view.bits + static_cast<ptrdiff_t>(y) * view.pitch + 40 * bytes, 0x30,
+                static_cast<size_t>((334 - 40) * bytes));
+  EXPECT_TRUE(testsupport::HasMoreThanOneColour(view));
+  testsupport::PictureTolerance tolerance;
+  tolerance.beyondShare = 0.001;
+  EXPECT_TRUE(testsupport::MatchesReference(view, displaytest::Reference("GuestDeathMatchScore"), tolerance));
 }
 
 }  // namespace frontendpictures
