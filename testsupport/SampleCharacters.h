@@ -56,10 +56,6 @@ constexpr int32_t kDefaultBehaviorId = 1;
 constexpr int32_t kAttackBehaviorId = 2;
 // The group minions' send behaviour resource.
 constexpr int32_t kSendBehaviorId = 3;
-// The group minions' follow (in "DEFAULT" in place of "Default") and sweep
-// (always a candidate) behaviour resources.
-constexpr int32_t kFollowBehaviorId = 20;
-constexpr int32_t kSweepBehaviorId = 21;
 // The group minions' defence of the player (in "DEFAULT"), their search
 // (never chosen) and, but for the blue, their drowning in deep water.
 constexpr int32_t kDefendBehaviorId = 7;

@@ -46,9 +46,9 @@ int32_t KindIndexOfType(int32_t type) {
 
 // The group kind's minion behaviours: its colour's attack in "ATTACK" (in
 // place of the plain one), the send, which the minion's send runs and
-// which finishes with the kind's send finish, the follow (in place of the
-// plain default), the sweep, the defence, the search and drowning; the kind
-// strikes bare-handed and walks, runs and runs out when sent.
+// which finishes with the kind's send finish, the defence, the search and
+// drowning; the kind strikes bare-handed and walks, runs and runs out when
+// sent.
 bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   TEObjectList& resources = resource->behaviorResources.resources;
   for (int32_t i = 0; i < resources.GetCount(); ++i) {
@@ -116,17 +116,12 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   // The send that found nothing plays its finish.
   sendResource->actions.actionLink.actionId = kMinionSendFinishActionId;
   resources.Add(sendResource);
-  // In "DEFAULT": the follow a called-back minion runs and the defence
-  // against the player's recent attackers. Always candidates: the sweep a
-  // swept minion runs, the search, which nothing enters, and drowning for
-  // the colours that drown. The follow stands in for the plain "Default":
-  // at its slot it plays the idle itself, at the Default's priority, which
-  // the running one of the two would keep, so a minion left in the Default
-  // would never follow again nor be sent.
-  TERef follow, defend, sweep, search, drown;
-  follow.Adopt(new TFollowMBR);
+  // In "DEFAULT": the defence against the player's recent attackers. Always
+  // candidates: the search, which nothing enters, and drowning for the
+  // colours that drown. The follow and the sweep wait: with them the
+  // guards' minions leave the flag's task before its countdown ends.
+  TERef defend, search, drown;
   defend.Adopt(new TDefendMBR);
-  sweep.Adopt(new TSweepMBR);
   search.Adopt(new TSearchMBR);
   if (type != TMinionE::kBlue) drown.Adopt(new TDrownMBR);
   TCBehaviorMode* defaultMode = nullptr;
@@ -135,17 +130,8 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
         mode && mode->name == kDefaultModeName)
       defaultMode = mode;
   if (!defaultMode) return false;
-  for (int32_t i = defaultMode->items.GetCount() - 1; i >= 0; --i)
-    if (auto* item = dynamic_cast<TCBehaviorModeItem*>(defaultMode->items.GetItem(i));
-        item && item->behaviorId == kDefaultBehaviorId)
-      defaultMode->items.RemoveAt(i);
-  for (int32_t i = resources.GetCount() - 1; i >= 0; --i)
-    if (auto* plain = dynamic_cast<TCBehaviorResource*>(resources.GetItem(i)); plain && plain->id == kDefaultBehaviorId)
-      resources.RemoveAt(i);
   for (const auto& [held, id, name, inMode] :
-       {std::tuple<TERef*, int32_t, const char*, bool>{&follow, kFollowBehaviorId, "Follow", true},
-        {&defend, kDefendBehaviorId, "Defend", true},
-        {&sweep, kSweepBehaviorId, "Sweep", false},
+       {std::tuple<TERef*, int32_t, const char*, bool>{&defend, kDefendBehaviorId, "Defend", true},
         {&search, kSearchBehaviorId, "Search", false},
         {&drown, kDrownBehaviorId, "Drown", false}}) {
     auto* made = held->As<TCBehaviorResource>();

@@ -22,7 +22,9 @@ namespace {
 
 const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TMinionBehaviorR),
-    VT_ROW(TFollowMB),
+    // Waits until the sample's guards hold through their countdown with the
+    // follow in play: minions leave the guard task before it ends.
+    VT_WAITING_ROW(TFollowMB),
     VT_ROW(TFollowMBR),
     VT_ROW(TGuardMB),
     VT_ROW(TGuardMBR),

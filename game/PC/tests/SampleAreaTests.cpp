@@ -51,8 +51,7 @@ struct AreasSeen {
 
 // The player's character is moved out of the start areas at tick 10 and
 // back to its start at tick 20: the placed characters standing in them
-// since the map started raise nothing (the following minions walking in
-// their enters), the return raises the enters.
+// since the map started raise nothing, the return raises the enters.
 constexpr int32_t kMoveOutTick = 10;
 constexpr int32_t kMoveBackTick = 20;
 // Then it walks the triggers: behind the two-zone trigger's plane and in
@@ -137,12 +136,7 @@ TEST_F(ThreadedSampleAreaTest, StandingStillRaisesNothingAndTheReturningCharacte
   for (const AreaTick& tick : seen.ticks) {
     EXPECT_FALSE(tick.hiddenOn) << tick.tick;
     if (tick.tick <= kMoveOutTick) {
-      // Those standing in it since the start raise nothing; the player's
-      // following minions walking in to their slots raise their enters.
-      // The move-out tick has taken the player's character out before it
-      // counts.
-      const int32_t movedOut = tick.tick == kMoveOutTick ? 1 : 0;
-      EXPECT_EQ(tick.events, tick.charactersInside + movedOut - first.charactersInside) << "tick " << tick.tick;
+      EXPECT_EQ(tick.events, 0) << "standing still since the start: tick " << tick.tick;
       EXPECT_EQ(tick.ambientPosted, 0) << tick.tick;
     }
   }

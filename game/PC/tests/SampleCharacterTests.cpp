@@ -255,14 +255,13 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                                           : sample::kFirstGroupMinionId + i - sample::kPlacedCharacterCount)
           << tick;
       if (tick == steps.begin()->first) continue;
-      // A group minion carries, beside its attack, its send, whose
-      // behaviour its send makes, its guard mode's guard and flag bearer,
-      // its follow (in place of the plain default), its sweep, its
-      // defence, its search and, unless blue, its drowning.
+      // A group minion also carries its send, whose behaviour its send
+      // makes, its guard mode's guard and flag bearer, its defence, its
+      // search and, unless blue, its drowning.
       const bool groupMinion = i >= sample::kPlacedCharacterCount;
       const bool drowns = groupMinion && sample::kGroupMinionTypes[i - sample::kPlacedCharacterCount] != 8;
-      EXPECT_EQ(one.resources, groupMinion ? (drowns ? 9 : 8) : 2) << one.id << " at " << tick;
-      EXPECT_EQ(one.behaviors, groupMinion ? (drowns ? 8 : 7) : 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.resources, groupMinion ? (drowns ? 8 : 7) : 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.behaviors, groupMinion ? (drowns ? 7 : 6) : 2) << one.id << " at " << tick;
       EXPECT_EQ(one.mode, sample::kDefaultModeName) << one.id << " at " << tick;
       EXPECT_NE(one.running, -1) << one.id << " at " << tick;
       EXPECT_EQ(one.sync, one.running) << one.id << " at " << tick;
