@@ -27,6 +27,7 @@
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Player/Player.h"
+#include "game/Settings/Maps/Sides.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "render/Models/REAnimation.h"
 
@@ -92,15 +93,18 @@ struct FollowScene {
     BenchDefaultMode mode(&minionKind);
     TERef follow;
     follow.Adopt(new TFollowMBR);
-    // Followers pass through each other's footprints: in a wedge packed
-    // a metre apart their moves would end against their neighbours.
-    follow.As<TFollowMBR>()->ignoreCharacterFootprints = 1;
     mode.Add(follow.As<TCBehaviorResource>());
     mode.Finish();
 
     playerHeld.Adopt(new TPlayerE);
     player = playerHeld.As<TPlayerE>();
     player->id = 900;
+    // The player's side: its characters are friends, whose footprints
+    // stand in no follower's way (the sideless would all be enemies,
+    // blocking the wedge's neighbouring slots for each other).
+    side.Adopt(new TSideE);
+    side.As<TSideE>()->id = 1;
+    player->TGroupE::SetSide(side.As<TSideE>());
     if (floor.world.GetEntityManager().GetRoot().AddEntity(player) != 0) return;
     player->control.player = player;
     player->control.SetWorld(&floor.world);
@@ -156,6 +160,7 @@ struct FollowScene {
     player->control.controlSettings = nullptr;
     player->control.ClearWorld();
     floor.world.GetEntityManager().GetRoot().RemoveEntity(player);
+    player->TGroupE::SetSide(nullptr);
     minionKind.ReleaseLinks();
     avatarKind.ReleaseLinks();
     resources.UnregisterResource(clip.As<TEResource>());
@@ -193,6 +198,7 @@ struct FollowScene {
   TCharacterR avatarKind;
   TControlRS settings;
   BenchFloorWorld floor{kFloorSide};
+  TERef side;
   TERef playerHeld;
   TPlayerE* player = nullptr;
   std::vector<TERef> held;

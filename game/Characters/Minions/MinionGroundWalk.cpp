@@ -1,9 +1,12 @@
 // A straight ground walk for a minion's follow destination: from the
 // player's node toward the follow point in quarter-metre steps over the
-// node grid, as far as the minion may stand.
+// node grid, as far as the minion may stand; asked to, it also keeps out of
+// the other characters' footprints.
 #include <cmath>
+#include <optional>
 
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Movement/Locomotion.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -47,14 +50,20 @@ TKZNode NodeHoldingProbe(const TKZNodeManager* nodes, const TEVector3& probe, co
 
 int32_t WalkStraight(TCharacterE* mover, const TKZNode& fromNode, const TEVector3& from, const TEVector3& to,
                      bool useFootprints, TKZNode* outNode, TEVector3* outPoint) {
-  // The grid's cells carry the footprints: they count either way.
-  (void)useFootprints;
   TKZWorld* world = mover ? mover->GetEntityWorld() : nullptr;
   if (!world || !outNode || !outPoint) return -1;
   const TKZNodeManager* nodes = &world->GetNodeManagerObject();
   const float dx = to.x - from.x, dz = to.z - from.z;
   const float length = std::sqrt(dx * dx + dz * dz);
   if (!std::isfinite(length) || length > kLongestWalk) return -1;
+  // The footprints the mover meets mark the cells while the walk runs: a
+  // session over the whole line, widened by the mover's own rings.
+  std::optional<TCFootprintSessionScope> footprints;
+  if (useFootprints) {
+    const TEVector3 middle = {from.x + 0.5f * dx, from.y, from.z + 0.5f * dz};
+    footprints.emplace(world, mover, middle,
+                       0.5f * length + static_cast<float>(mover->GetMoveNodeRadius() + 2) * kFootprintRingRadius);
+  }
   TKZNode reached = fromNode;
   TEVector3 point = from;
   const int32_t steps = static_cast<int32_t>(std::ceil(length / kStep));

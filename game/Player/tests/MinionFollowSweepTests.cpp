@@ -19,6 +19,7 @@
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
+#include "game/Settings/Maps/Sides.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ class FollowSweep : public behaviorworld::BehaviorWorldFixture {
     playerHeld.Adopt(new TPlayerE);
     player = playerHeld.As<TPlayerE>();
     player->id = 900;
+    // Its side makes its characters friends, whose footprints let each
+    // other through.
+    side.Adopt(new TSideE);
+    side.As<TSideE>()->id = 1;
+    player->TGroupE::SetSide(side.As<TSideE>());
     ASSERT_GE(world.GetEntityManager().GetRoot().AddEntity(player), 0);
     player->control.player = player;
     player->control.SetWorld(&world);
@@ -68,6 +74,7 @@ class FollowSweep : public behaviorworld::BehaviorWorldFixture {
     player->taskManager.tasks.SetCount(0);
     player->control.ClearWorld();
     world.GetEntityManager().GetRoot().RemoveEntity(player);
+    player->TGroupE::SetSide(nullptr);
     ReleaseCharacters();
     playerHeld = nullptr;
     SetMinionPlayerCalls(savedCalls);
@@ -95,6 +102,8 @@ class FollowSweep : public behaviorworld::BehaviorWorldFixture {
 
   TCharacterR kind;
   TCharacterR avatarKind;
+  TCharacterR strangerKind;  // of no side
+  TERef side;
   TCBehaviorMode defaultMode;
   TCBehaviorMode luredMode;
   TERef playerHeld;
@@ -256,6 +265,38 @@ TEST_F(FollowSweep, AWedgeSlotOnANodeCornerGetsTheNodeWhoseSquareHoldsIt) {
     EXPECT_EQ(node, holding);
   }
   EXPECT_EQ(onEdges, 7) << "every slot on an edge";
+}
+
+// The walk to the follow point keeps out of a stranger's footprint only
+// when asked to (the re-planning slot checks of a run): it stops short of
+// the stranger standing on the slot, and reaches the slot once the
+// stranger leaves the grid. The player's own avatar, a friend, stands in
+// no follower's way.
+TEST_F(FollowSweep, TheFollowWalkStopsShortOfAStrangersFootprintOnlyWhenAskedTo) {
+  TMinionE* minion = Minion(40, 30);
+  player->SortFollowers();
+  TEVector3 wedge;
+  ASSERT_EQ(player->GetMemberSlot(minion, &wedge), 0);
+  const TKZNodeManager& nodes = world.GetNodeManagerObject();
+  TKZNode slotNode;
+  ASSERT_TRUE(nodes.WorldToNode(&slotNode, wedge, TKZNodeManager::kTerrainLayer));
+  TCharacterE* stranger = PlaceKind<TCharacterE>(&strangerKind, slotNode.x, slotNode.z);
+  ASSERT_EQ(stranger->GetHostility(minion), TCharacterE::kHostile) << "of no side";
+  ASSERT_EQ(avatar->GetHostility(minion), TCharacterE::kFriendly);
+  const auto walked = [&](bool useFootprints) {
+    TKZNode node;
+    TEVector3 point;
+    EXPECT_EQ(minion->FindFollowDestination(&node, &point, useFootprints), 0);
+    return std::hypot(point.x - wedge.x, point.z - wedge.z);
+  };
+  EXPECT_LT(walked(false), 0.01f) << "the grid alone lets it through";
+  const float short_ = walked(true);
+  EXPECT_GT(short_, 0.5f) << "short of the stranger's footprint";
+  EXPECT_LT(short_, std::hypot(wedge.x - avatar->GetWorldTransform().position.x,
+                               wedge.z - avatar->GetWorldTransform().position.z))
+      << "past the avatar's own node";
+  stranger->stateFlags &= ~TCharacterE::kStateActive;
+  EXPECT_LT(walked(true), 0.01f) << "the stranger off the grid";
 }
 
 // A follow whose minion a task took (command state 5) ends on its next
