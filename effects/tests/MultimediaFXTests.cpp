@@ -426,6 +426,25 @@ TEST_F(MultimediaTrailItems, TheFiveHundredThirteenthTrailCannotStartAndStatesWa
   EXPECT_EQ(TMultimediaTrailStatePool::At(index)->count.load(), 0);
 }
 
+// An image start that fails (a link to no effect) finishes the image's
+// record, which is never stopped: it lets go of its side of the state at
+// once, and the simulation's stop frees it.
+TEST_F(MultimediaTrailItems, AFailedImageStartLetsGoOfItsState) {
+  auto* item = AddTrail();
+  item->effect.effect.SetResourceId(91);  // no such effect
+  item->SetOwner(&resources, &list);
+  TMultimediaLiveRecord record;
+  record.item = item;
+  record.list = &list;
+  ASSERT_EQ(item->Start(&media, &record, 0), 0);
+  image.Update(1000000);
+  image.Update(1100000);
+  EXPECT_TRUE(image.records.empty());
+  item->Stop(&media, &record);
+  image.Update(1200000);
+  EXPECT_EQ(TMultimediaTrailStatePool::InUse(), 0);
+}
+
 TEST_F(MultimediaTrailItems, WeaponFractionsStayOrderedAndFadeOutIsNotNegative) {
   auto* item = AddTrail();
   struct Case {
