@@ -552,9 +552,9 @@ void LinkSoundEvents(TKZSFXLink& link, int32_t index) {
 
 // What the attacker's strike shows over its whole swing: a sword trail
 // below its right hand, puffs of dust from that hand along the swing, and
-// a lightning beam from its left hand to the one it strikes; as the blow
-// lands, the view of every player whose camera is within the shake's range
-// shakes.
+// a lightning beam from its left hand to the one it strikes; near the
+// swing's end the view of every player whose camera is within the shake's
+// range shakes.
 void AddStrikeEffects(TMultimediaR& list) {
   constexpr float kHand = -0.55f;  // the arms' far end, down their bones
   auto link = [](TKZFXLink& effect, int32_t index, const TEVector3& offset) {
@@ -603,6 +603,7 @@ void AddStrikeEffects(TMultimediaR& list) {
     link->minAmplitude = 0.05f;
     link->maxAmplitude = 0.1f;
     link->iterations = 3;
+    link->relaxation = 1.0f;
   }
   list.Add(shake);
 }
