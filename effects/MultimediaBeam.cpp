@@ -369,12 +369,6 @@ int32_t TMultimediaBeamItem::Update(TMultimediaE* multimedia, TMultimediaLiveRec
   return result;
 }
 
-void TMultimediaBeamItem::Drop(TMultimediaLiveRecord* record) {
-  if (!record) return;
-  BeamFreeSlot(BeamTargetLists(), record->slotB);
-  record->slotB = 0;
-}
-
 int32_t TMultimediaBeamItem::Stop(TMultimediaE* multimedia, TMultimediaLiveRecord* record) {
   TKZEntity* owner = multimedia ? multimedia->GetOwner() : nullptr;
   if (!owner || !owner->IsKindOf(kBeamLocalEntityClassId) || !record) return -1;
@@ -458,9 +452,3 @@ int32_t TMultimediaBeamItem::ImageStop(TMultimediaI* image, TMultimediaImageReco
 }
 
 void ReleaseMultimediaBeamTargets() { BeamTargetLists().clear(); }
-
-int32_t MultimediaBeamTargetListsInUse() {
-  int32_t n = 0;
-  for (const auto& list : BeamTargetLists()) n += list ? 1 : 0;
-  return n;
-}

@@ -65,8 +65,6 @@ class TMultimediaBeamItem : public TMultimediaItemR {
   int32_t Start(TMultimediaE* multimedia, TMultimediaLiveRecord* record, int32_t forced) override;
   int32_t Update(TMultimediaE* multimedia, TMultimediaLiveRecord* record) override;
   int32_t Stop(TMultimediaE* multimedia, TMultimediaLiveRecord* record) override;
-  // The record's target list goes back to the pool.
-  void Drop(TMultimediaLiveRecord* record) override;
   // Image side: one effect per target index of the latest targets.
   int32_t ImageStart(TMultimediaI* image, TMultimediaImageRecord* record) override;
   int32_t ImageUpdate(TMultimediaI* image, TMultimediaImageRecord* record) override;
@@ -102,9 +100,7 @@ class TMultimediaBeamItem : public TMultimediaItemR {
   uint8_t refusalLogged = 0;  // a misplaced item is logged once, then fails quietly
 };
 
-// Lets go of every beam's target list, with the entity references it holds,
-// so that none keeps its targets past the world (a stop-all's records let
-// theirs go as they are dropped). Called when the world closes.
+// Lets go of every beam's target list, with the entity references it holds:
+// a record that a stop-all drops never stops its item, and its list would
+// keep its targets past the world. Called when the world closes.
 void ReleaseMultimediaBeamTargets();
-// Target lists the records hold now.
-int32_t MultimediaBeamTargetListsInUse();

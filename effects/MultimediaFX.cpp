@@ -641,12 +641,6 @@ int32_t TMultimediaTrailItem::Start(TMultimediaE* multimedia, TMultimediaLiveRec
   return result;
 }
 
-void TMultimediaTrailItem::Drop(TMultimediaLiveRecord* record) {
-  if (!record || record->slotA <= 0) return;
-  TMultimediaTrailStatePool::Release(record->slotA - 1);
-  record->slotA = 0;
-}
-
 int32_t TMultimediaTrailItem::Stop(TMultimediaE* multimedia, TMultimediaLiveRecord* record) {
   if (!record || record->slotA <= 0) return -1;
   const int32_t index = record->slotA - 1;

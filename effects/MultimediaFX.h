@@ -216,8 +216,6 @@ class TMultimediaTrailItem : public TMultimediaItemR {
 
   int32_t Start(TMultimediaE* multimedia, TMultimediaLiveRecord* record, int32_t forced) override;
   int32_t Stop(TMultimediaE* multimedia, TMultimediaLiveRecord* record) override;
-  // The record's trail state goes back to the pool once the image lets go.
-  void Drop(TMultimediaLiveRecord* record) override;
   int32_t ImageStart(TMultimediaI* image, TMultimediaImageRecord* record) override;
   int32_t ImageUpdate(TMultimediaI* image, TMultimediaImageRecord* record) override;
   int32_t ImageStop(TMultimediaI* image, TMultimediaImageRecord* record) override;

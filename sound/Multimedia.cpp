@@ -219,9 +219,6 @@ void TMultimediaE::Stop(const TMultimediaR* list, int32_t force) {
 }
 
 void TMultimediaE::StopAll() {
-  for (std::vector<TMultimediaLiveRecord>* records : {&mainRecords, &triggeredRecords})
-    for (TMultimediaLiveRecord& record : *records)
-      if (record.item) record.item->Drop(&record);
   mainRecords.clear();
   triggeredRecords.clear();
   ClearConditionGroups();

@@ -72,9 +72,6 @@ class TMultimediaItemR : public TEObject {
   virtual int32_t ImageStart(TMultimediaI* image, TMultimediaImageRecord* record);
   virtual int32_t ImageUpdate(TMultimediaI* image, TMultimediaImageRecord* record);
   virtual int32_t ImageStop(TMultimediaI* image, TMultimediaImageRecord* record);
-  // A record that goes without its stop (a stop-all) lets go of what the
-  // kind keeps for it on the simulation side; nothing is sent.
-  virtual void Drop(TMultimediaLiveRecord*) {}
 
   // Stores the list that holds the item; kinds resolve their links here.
   virtual void SetOwner(TEObject* context, TMultimediaR* list);

@@ -671,36 +671,6 @@ TEST_F(MultimediaBeamItems, AWorldPointTakesTheTargetOffsetOnce) {
   TMultimediaBeamItem::targetPointOf = savedPoint;
 }
 
-// A stop-all drops the records without stopping their items: the beam's
-// target list and the trail's state (the image takes neither here) go back
-// to their pools there and then, not at the world's close; a stop frees
-// both the same way.
-TEST_F(MultimediaBeamItems, AStopAllLetsGoOfTheTargetListsAndTrailStates) {
-  AddBeam(TMultimediaBeamItem::kTargetCurrent);
-  auto* trail = new TMultimediaTrailItem;
-  TERef held;
-  held.Adopt(trail);
-  trail->timingMode = TMultimediaItemR::kTimingTimed;
-  trail->stopTime = 100.0f;
-  list.Add(trail);
-  g_beamTargets = {&targets[0]};
-  g_fxImage = nullptr;
-  const int32_t lists = MultimediaBeamTargetListsInUse(), states = TMultimediaTrailStatePool::InUse();
-  for (const bool all : {true, false}) {
-    media.Start(&list, &owner, 0);
-    Tick();
-    EXPECT_EQ(MultimediaBeamTargetListsInUse(), lists + 1);
-    EXPECT_EQ(TMultimediaTrailStatePool::InUse(), states + 1);
-    if (all)
-      media.StopAll();
-    else
-      media.Stop(&list, 1);
-    EXPECT_EQ(MultimediaBeamTargetListsInUse(), lists) << (all ? "stop-all" : "stop");
-    EXPECT_EQ(TMultimediaTrailStatePool::InUse(), states) << (all ? "stop-all" : "stop");
-  }
-  g_fxImage = &image;
-}
-
 // With the collision line check a wall between the source and the target
 // ends the beam at the wall; without it the beam passes.
 TEST_F(MultimediaBeamItems, AWallOnTheLineEndsTheBeamThere) {
