@@ -241,11 +241,14 @@ bool TMultimediaBeamItem::CollectTargets(TKZEntity* owner, std::vector<Target>* 
   }
   // New entries take the next index past every one in use or just gone;
   // those with a zero offset take the target offset and, with a random
-  // radius, a point on the sphere of that radius around it.
+  // radius, a point on the sphere of that radius around it. A world point
+  // of mode 9 holds the target offset already: one that lands on the origin
+  // is no entry without an offset.
   int32_t next = lastIndex;
   for (const Target& target : *list) next = target.index > next ? target.index : next;
   for (Target& target : *list)
     if (target.index <= 0) target.index = ++next;
+  if (targetMode == kTargetPoint) return found;
   for (Target& target : *list) {
     if (!BeamItemIsZero(target.offset)) continue;
     target.offset = targetOffset;

@@ -702,14 +702,20 @@ int32_t TMultimediaTrailItem::ImageStart(TMultimediaI* image, TMultimediaImageRe
   state->count.fetch_add(1);
   record->handle = -1;
   record->kindByte = 1;  // the image side holds the state
+  // A finished record is never stopped: a start that fails lets go again.
+  const auto fail = [&] {
+    record->kindByte = 0;
+    TMultimediaTrailStatePool::Release(record->imageArgument);
+    return -1;
+  };
   Blade now;
-  if (!ComputeBlade(image->image, *state, 0, &now)) return -1;
+  if (!ComputeBlade(image->image, *state, 0, &now)) return fail();
   TFXManager* manager = TMultimediaFXItem::EffectsOf(image);
   TFXResource* resource = LinkedResource(effect);
   TFXEffect* placed = manager && resource
                           ? manager->StartEffect(resource, effect.index, now.top, 127, image->effectGroupKey)
                           : nullptr;
-  if (!placed) return -1;
+  if (!placed) return fail();
   if (state->lateOffset > 0) {
     Blade late;
     if (ComputeBlade(image->image, *state, state->lateOffset, &late)) {

@@ -102,6 +102,12 @@ constexpr int32_t kBehaviorCharacterCount = 4;
 // enemy dies (its dead behaviour plays the death, keeps the body for the
 // corpse time, then takes it out of the world).
 constexpr float kAttackerStrikeDamage = 20.0f;
+// The attacker's strike shakes the view of every player whose camera is
+// within this many metres of it, once a strike, near its end (this share of
+// the strike's length in), briefly: the shake relaxes within a tenth of a
+// second.
+constexpr float kStrikeShakeRange = 150.0f;
+constexpr float kStrikeShakeProgress = 0.9f;
 // The enemy kind's death action (the gesture, a second) and corpse time.
 constexpr int32_t kEnemyDeathActionId = 8;
 constexpr float kEnemyCorpseSeconds = 2.0f;

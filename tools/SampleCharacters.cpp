@@ -11,6 +11,7 @@
 #include "base/Math/EMatrix.h"
 #include "effects/MultimediaBeam.h"
 #include "effects/MultimediaFX.h"
+#include "effects/MultimediaFeedback.h"
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Actions/Postures/PostureActions.h"
@@ -47,6 +48,7 @@
 #include "render/Models/REModelFrameSet.h"
 #include "render/Models/REModelResource.h"
 #include "render/Resources/REMeshResource.h"
+#include "game/Settings/Records/CameraProfiles.h"
 #include "sound/Multimedia.h"
 #include "testsupport/SampleEffects.h"
 #include "testsupport/SamplePlayer.h"
@@ -550,7 +552,9 @@ void LinkSoundEvents(TKZSFXLink& link, int32_t index) {
 
 // What the attacker's strike shows over its whole swing: a sword trail
 // below its right hand, puffs of dust from that hand along the swing, and
-// a lightning beam from its left hand to the one it strikes.
+// a lightning beam from its left hand to the one it strikes; near the
+// swing's end the view of every player whose camera is within the shake's
+// range shakes.
 void AddStrikeEffects(TMultimediaR& list) {
   constexpr float kHand = -0.55f;  // the arms' far end, down their bones
   auto link = [](TKZFXLink& effect, int32_t index, const TEVector3& offset) {
@@ -589,6 +593,19 @@ void AddStrikeEffects(TMultimediaR& list) {
   beam->targetMode = TMultimediaBeamItem::kTargetCurrent;
   beam->targetOffset = {0.0f, 1.0f, 0.0f};  // the target's chest
   list.Add(beam);
+  made.Adopt(new TMultimediaShakeItem);
+  auto* shake = made.As<TMultimediaShakeItem>();
+  shake->timingMode = TMultimediaItemR::kTimingProgress;
+  shake->startTime = kStrikeShakeProgress;
+  shake->stopTime = 1.0f;
+  shake->minRange = kStrikeShakeRange;
+  if (auto* link = dynamic_cast<TCameraShakeLink*>(shake->shake.Get())) {
+    link->minAmplitude = 0.05f;
+    link->maxAmplitude = 0.1f;
+    link->iterations = 3;
+    link->relaxation = 1.0f;
+  }
+  list.Add(shake);
 }
 
 // A sound item on a trigger of the character's multimedia.

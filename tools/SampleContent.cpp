@@ -160,13 +160,23 @@ Picture Particle(int32_t size) {
 }
 
 Picture Lightning(int32_t width, int32_t height) {
+  // The beam's texture index picks a strip across the sheet: indices 0 to 3
+  // the eighths of its first half, 4 and 5 the quarters of its second. Each
+  // strip holds its own core; along the sheet the last third (the top rows)
+  // is the beam's tip, fading out toward the top.
   Picture picture(width, height);
-  for (int32_t y = 0; y < height; ++y)
+  for (int32_t y = 0; y < height; ++y) {
+    const double along = (y + 0.5) / height;
+    const double tip = std::min(1.0, along * 3.0);
     for (int32_t x = 0; x < width; ++x) {
-      const double across = std::fabs((x + 0.5) / width * 2.0 - 1.0);
-      const double core = std::exp(-across * across * 40.0), glow = std::exp(-across * across * 4.0);
+      const double u = (x + 0.5) / width;
+      const double strip = u < 0.5 ? 0.125 : 0.25;
+      const double first = u < 0.5 ? std::floor(u / strip) * strip : 0.5 + std::floor((u - 0.5) / strip) * strip;
+      const double across = std::fabs((u - first) / strip * 2.0 - 1.0);
+      const double core = std::exp(-across * across * 40.0) * tip, glow = std::exp(-across * across * 4.0) * tip;
       picture.Set(x, y, Byte(0.6 * glow + core), Byte(0.7 * glow + core), Byte(glow + core), Byte(glow));
     }
+  }
   return picture;
 }
 

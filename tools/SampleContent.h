@@ -28,7 +28,7 @@ Picture StereoNoise(int32_t size);                  // independent noise per cha
 Picture HeatDistortion(int32_t size);               // smooth tileable offsets in red and green (0.5 is none)
 Picture Dither(int32_t size);                       // an ordered (Bayer) threshold in every channel
 Picture Particle(int32_t size);                     // a sheet of soft round spots, 8 x 8 cells
-Picture Lightning(int32_t width, int32_t height);   // a bright core across, fading to the sides
+Picture Lightning(int32_t width, int32_t height);   // strips with bright cores across, fading to their sides
 Picture SwordTrail(int32_t width, int32_t height);  // a blade's streak fading along and across
 Picture Flat(int32_t size, uint8_t r, uint8_t g, uint8_t b);
 // One face of a sky-like reflection cube (faces in the device's order +x,

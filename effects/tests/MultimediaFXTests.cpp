@@ -426,6 +426,25 @@ TEST_F(MultimediaTrailItems, TheFiveHundredThirteenthTrailCannotStartAndStatesWa
   EXPECT_EQ(TMultimediaTrailStatePool::At(index)->count.load(), 0);
 }
 
+// An image start that fails (a link to no effect) finishes the image's
+// record, which is never stopped: it lets go of its side of the state at
+// once, and the simulation's stop frees it.
+TEST_F(MultimediaTrailItems, AFailedImageStartLetsGoOfItsState) {
+  auto* item = AddTrail();
+  item->effect.effect.SetResourceId(91);  // no such effect
+  item->SetOwner(&resources, &list);
+  TMultimediaLiveRecord record;
+  record.item = item;
+  record.list = &list;
+  ASSERT_EQ(item->Start(&media, &record, 0), 0);
+  image.Update(1000000);
+  image.Update(1100000);
+  EXPECT_TRUE(image.records.empty());
+  item->Stop(&media, &record);
+  image.Update(1200000);
+  EXPECT_EQ(TMultimediaTrailStatePool::InUse(), 0);
+}
+
 TEST_F(MultimediaTrailItems, WeaponFractionsStayOrderedAndFadeOutIsNotNegative) {
   auto* item = AddTrail();
   struct Case {
@@ -618,6 +637,38 @@ TEST_F(MultimediaBeamItems, ARandomOffsetLandsOnItsSphereAroundTheTargetOffset) 
   // A negative radius set in the editor becomes 0.
   ASSERT_TRUE(SetObjectProperty(&item, "Target Offset Random", PropertyWordFromFloat(-3.0f)));
   EXPECT_EQ(item.targetOffsetRandom, 0.0f);
+}
+
+// Mode 9 aims at the owner's world point plus the target offset, once:
+// a point that the offset brings to the origin stays there, and no random
+// point is drawn around it.
+TEVector3 g_beamPoint;
+bool BeamPoint(TKZEntity*, TEVector3* out) {
+  *out = g_beamPoint;
+  return true;
+}
+TEST_F(MultimediaBeamItems, AWorldPointTakesTheTargetOffsetOnce) {
+  bool (*savedPoint)(TKZEntity*, TEVector3*) = TMultimediaBeamItem::targetPointOf;
+  TMultimediaBeamItem::targetPointOf = &BeamPoint;
+  TMultimediaBeamItem item;
+  item.targetMode = TMultimediaBeamItem::kTargetPoint;
+  item.targetOffset = {0.0f, 1.0f, 0.0f};
+  item.targetOffsetRandom = 2.0f;
+  const struct {
+    TEVector3 point, end;
+  } cases[] = {{{4.0f, 2.0f, 40.0f}, {4.0f, 3.0f, 40.0f}}, {{0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}};
+  for (const auto& c : cases) {
+    g_beamPoint = c.point;
+    std::vector<TMultimediaBeamItem::Target> list;
+    ASSERT_TRUE(item.CollectTargets(&owner, &list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].entity.Get(), nullptr);
+    EXPECT_EQ(list[0].offset.x, c.end.x) << c.point.y;
+    EXPECT_EQ(list[0].offset.y, c.end.y) << c.point.y;
+    EXPECT_EQ(list[0].offset.z, c.end.z) << c.point.y;
+    EXPECT_EQ(item.PointOf(list[0], {}).y, c.end.y) << "a world point is its own end";
+  }
+  TMultimediaBeamItem::targetPointOf = savedPoint;
 }
 
 // With the collision line check a wall between the source and the target

@@ -63,8 +63,24 @@ TEST(SampleContent, TexturesHoldWhatTheirNamesSay) {
   sample::Picture particle = sample::Particle(64);
   EXPECT_GT(particle.At(4, 4)[3], 150);  // near a cell's centre
   EXPECT_EQ(particle.At(0, 0)[3], 0);    // its corner
-  sample::Picture lightning = sample::Lightning(32, 8);
-  EXPECT_GT(lightning.At(16, 0)[2], lightning.At(0, 0)[2]);
+  // The lightning sheet: a beam's texture index draws the strip across it
+  // from v0 to v1 (eighths, then quarters), so each strip is brightest and
+  // most opaque at its own centre and clear at its edges; the top third is
+  // the tip, fading toward the top row.
+  sample::Picture lightning = sample::Lightning(64, 256);
+  const struct {
+    int32_t index;
+    double v0, v1;
+  } kStrips[] = {{0, 0.0, 0.125}, {1, 0.125, 0.25}, {2, 0.25, 0.375}, {3, 0.375, 0.5}, {4, 0.5, 0.75}, {5, 0.75, 1.0}};
+  for (const auto& strip : kStrips) {
+    const auto column = [&](double u) { return static_cast<int32_t>(u * 64.0); };
+    const uint8_t* centre = lightning.At(column(0.5 * (strip.v0 + strip.v1)), 200);
+    const uint8_t* edge = lightning.At(column(strip.v0), 200);
+    EXPECT_GT(centre[3], 200) << "strip " << strip.index;
+    EXPECT_GT(centre[0], 200) << "strip " << strip.index;
+    EXPECT_LT(edge[3], 60) << "strip " << strip.index;
+    EXPECT_LT(lightning.At(column(0.5 * (strip.v0 + strip.v1)), 0)[3], 10) << "strip " << strip.index;
+  }
   sample::Picture trail = sample::SwordTrail(32, 8);
   EXPECT_GT(trail.At(0, 4)[3], trail.At(31, 4)[3]);
   // The reflection: sky above, ground below.

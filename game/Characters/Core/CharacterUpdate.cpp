@@ -151,7 +151,8 @@ void TCharacterE::RunUpdateSteps(int64_t time, int64_t elapsed) {
     // times count down with the character's own.
     attachParent.Update(GetEntityWorldTime(), scaled);
     UpdateAttachedTransforms();
-    if (world && visibilityState == 1) QueueEntityView();
+    // Seen or not: a standing character's pose reaches its image only here.
+    if (world) QueueEntityView();
     ScheduleUpdate(localTime);  // as soon as possible: every tick
   }
   step(26);  // multimedia

@@ -28,6 +28,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/AvatarResource.h"
+#include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/PC/WinMain.h"
 #include "game/PC/tests/ProgramFixture.h"
@@ -44,6 +45,7 @@
 #include "render/Models/REMixer.h"
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/DebugCapture.h"
 #include "testsupport/NetTestCharacters.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
@@ -494,6 +496,46 @@ void SeeBodies(void* context, TKZWorld* world, TKZSimulationData*) {
     }
     seen->fill += dynamic_cast<TREFillMR*>(material) != nullptr;
   }
+}
+
+// The attacker's strike shakes the player's view: on the fixed 33 ms
+// step, half-way into a strike its shake item sends the strike's shake to
+// the first player, whose camera is within the item's range, and the
+// player's image starts it on its camera ("Camera shake reached the
+// player's image", with the strike's amplitudes and iterations; the
+// sandworm's tremor reaches it with its own). The strike's shake goes out
+// only with a strike: none before the attacker's first.
+struct StrikesSeen {
+  std::mutex lock;
+  int32_t strikes = 0;  // strikes the attacker began
+  bool striking = false;
+};
+
+void SeeStrikes(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* seen = static_cast<StrikesSeen*>(context);
+  auto* attacker = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kAttackerId));
+  const TActionEntity* action = attacker ? attacker->actionControl.GetCurrentAction() : nullptr;
+  const bool striking = action && action->resource && action->resource->actionId == sample::kAttackerStrikeActionId;
+  std::lock_guard<std::mutex> guard(seen->lock);
+  if (striking && !seen->striking) ++seen->strikes;
+  seen->striking = striking;
+}
+
+TEST_F(ThreadedSampleCharacterTest, TheAttackersStrikeShakesThePlayersViewThroughItsImage) {
+  testsupport::DebugCapture capture;
+  StrikesSeen seen;
+  int32_t strikesBeforeTheShake = -1;
+  PlayWithTickHook(
+      &SeeStrikes, &seen, seen.lock,
+      [&] {
+        if (!capture.Contains(kDebugProgress,
+                              "Camera shake reached the player's image: amplitude 0.050 to 0.100, 3 iterations"))
+          return false;
+        if (strikesBeforeTheShake < 0) strikesBeforeTheShake = seen.strikes;
+        return true;
+      },
+      33333);
+  EXPECT_GE(strikesBeforeTheShake, 1) << "the shake came with a strike";
 }
 
 TEST_F(ThreadedSampleCharacterTest, ThePlacedCharactersBodiesAreTexturedMeshesInTheirMaterials) {

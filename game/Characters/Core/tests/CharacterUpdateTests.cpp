@@ -215,6 +215,32 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
   }
 }
 
+// A character with a view hands its tick to its image every tick, seen or
+// not: a standing character's pose (a strike's swing, which its trail and
+// hand effects follow) reaches the image only through the refresh.
+std::vector<TKZEntity*> g_queuedViews;
+TEST_F(CharacterUpdate, ACharacterWithAViewQueuesItsRefreshEveryTickSeenOrNot) {
+  const TKZWorldClockHooks saved = GetWorldClockHooks();
+  TKZWorldClockHooks hooks = saved;
+  hooks.queueViewUpdate = [](TKZEntity* entity) { g_queuedViews.push_back(entity); };
+  SetWorldClockHooks(&hooks);
+  for (const bool seen : {true, false}) {
+    g_seeingWorld = seen ? &world : nullptr;
+    SpyCharacter* character = Add(world);
+    SpyCharacter* viewless = Add(world);
+    character->CreateView(character->view);
+    ASSERT_TRUE(character->view);
+    ASSERT_EQ(Tick(world), 0);  // the first tick places both
+    g_queuedViews.clear();
+    for (int tick = 0; tick < 5; ++tick) ASSERT_EQ(Tick(world), 0);
+    EXPECT_EQ(std::count(g_queuedViews.begin(), g_queuedViews.end(), character), 5) << (seen ? "seen" : "unseen");
+    EXPECT_EQ(std::count(g_queuedViews.begin(), g_queuedViews.end(), viewless), 0) << (seen ? "seen" : "unseen");
+    EXPECT_EQ(character->visibilityState, seen ? 1 : 2);
+  }
+  SetWorldClockHooks(&saved);
+  g_queuedViews.clear();
+}
+
 TEST_F(CharacterUpdate, TheTimeFactorIsTheClampedMeanUnlessLocked) {
   struct Case {
     std::vector<float> values;
