@@ -408,26 +408,28 @@ TEST_F(FragmentWorld, OnlyTheAvatarsDirectHitPushesABreakableAndItsEndBurstsItAp
   TKZTransform at;
   at.position = {-5.0f, 0.5f, 0.0f};
   for (const TERef* who : {&avatar, &other}) static_cast<TKZLocalEntity*>(who->Get())->SetWorldTransform(at, true);
+  // Struck through the life tracker, as the world's damage strikes: every
+  // blow takes life, only the avatar's direct hit (kind 1) pushes.
   struct Case {
     const char* name;
-    TEObject* attacker;
+    TKZEntity* attacker;
     int32_t kind;
     int32_t pushes;
   };
+  auto* avatarEntity = static_cast<TKZEntity*>(avatar.Get());
   const Case cases[] = {
-      {"another attacker", other.Get(), 1, 0},
-      {"the avatar's area damage", avatar.Get(), 3, 0},
-      {"the avatar's direct hit", avatar.Get(), 1, 1},
+      {"another attacker's direct hit", static_cast<TKZEntity*>(other.Get()), 1, 0},
+      {"the avatar's kind 0", avatarEntity, 0, 0},
+      {"the avatar's projectile", avatarEntity, 2, 0},
+      {"the avatar's area damage", avatarEntity, 3, 0},
+      {"the avatar's kind 4", avatarEntity, 4, 0},
+      {"the avatar's direct hit", avatarEntity, 1, 1},
   };
+  ASSERT_GT(breakable->lifeTracker.life, 10.0f);
   for (const Case& c : cases) {
-    TDamageRecord record;
-    record.sourceKind = c.kind;
-    TENotifyMessage message;
-    InitNotifyMessage(&message);
-    message.sender = c.attacker;
-    message.code = TLifeTrackerE::kMessageDamaged;
-    message.words[0] = reinterpret_cast<intptr_t>(&record);
-    breakable->Notify(&message);
+    const float before = breakable->lifeTracker.life;
+    breakable->lifeTracker.ApplyDamageAmount(c.attacker, 1.0f, c.kind);
+    EXPECT_LT(breakable->lifeTracker.life, before) << c.name;
     EXPECT_EQ(PieceActor(0)->pushes, c.pushes) << c.name;
   }
   EXPECT_GT(PieceActor(0)->force.x, 0.0f) << "away from the avatar";
