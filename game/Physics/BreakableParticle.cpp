@@ -130,7 +130,8 @@ int32_t TBreakableSimPhysicsParticleE::GetSurroundSettings(TSurroundSettings* ou
   const float reach = 0.4f * PieceDiagonal(bounds);
   const float slots = reach / spacing * 6.2831855f;
   out->custom = 0;
-  out->slots = slots >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(std::max(slots, 0.0f));
+  // Held to the integer range before truncation (NaN bounds give none).
+  out->slots = slots >= 2147483520.0f ? INT32_MAX : slots > 0.0f ? static_cast<int32_t>(slots) : 0;
   out->radius = reach + 1.0f;
   return 0;
 }
