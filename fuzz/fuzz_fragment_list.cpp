@@ -20,6 +20,8 @@
 #include "game/Objects/Objects.h"
 #include "game/Physics/FragmentList.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveTarget.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Physics/Physics.h"
 #include "render/Models/REModelResource.h"
@@ -114,6 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (list.GetLinkBreakTimer() > 0 && info.linkBreakTime > 0.0f && info.linkBreakTime < 0.6f) abort();
+  // What a player's task, the movers and the surround ring ask of a piece.
+  for (TERef& piece : pieces) {
+    auto* p = piece.As<TSimPhysicsParticleE>();
+    TEIntList kinds;
+    p->ListInteractions(&kinds);
+    TKZMoveDestination centre;
+    p->GetCenterLocation(&centre);
+    TApproachRequest request;
+    request.steps = 2;
+    TKZMoveTargetList places;
+    p->CollectApproachNodes(request, &places);
+    TSurroundSettings ring;
+    if (p->GetSurroundSettings(&ring) == 0 && ring.slots < 0) abort();
+  }
   TKZEntityManagerRoot& root = running->world.GetEntityManager().GetRoot();
   for (TERef& piece : pieces)
     if (piece.As<TSimPhysicsParticleE>()->IsActive()) root.RemoveEntity(piece.As<TSimPhysicsParticleE>());

@@ -22,5 +22,11 @@ constexpr float kWallKickForce = 120000.0f;
 constexpr int32_t kWallPieceCount = 4;
 constexpr int32_t kWallBreakablePieceCount = 2;
 constexpr float kWallBreakableLife = 20.0f;
+// A breakable piece whose life runs out bursts into a crate's six boards
+// (the wall pack's CRATE_DEBRIS_MODEL), solid for 3 s, then fading for
+// 0.6 s, with the effects pack's dust burst and impact sounds.
+constexpr int32_t kWallDebrisBoardCount = 6;
+constexpr int64_t kWallDebrisSolidLifetime = 3000000;
+constexpr int64_t kWallDebrisFadeTime = 600000;
 
 }  // namespace sample

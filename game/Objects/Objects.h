@@ -176,7 +176,9 @@ class TDamageOE : public TStateOE {
   // Appends 4 while attackable, 24 while a point of type 0 is free for the
   // actor, then the character interactions (42); -1 when the lock-out
   // refuses the actor.
-  int32_t ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds);
+  virtual int32_t ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds);
+  // What a player's task asks of its target (no asker): the list above.
+  int32_t ListInteractions(TEIntList* list) override { return ListInteractionTypes(nullptr, list); }
   // A suction projectile's hit (projectile, attacker) drains the impact
   // buffer; empty, it starts the pull towards a character attacker.
   void CheckVacuumGun(TKZEntity* projectile, TKZEntity* attacker);

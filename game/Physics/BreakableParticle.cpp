@@ -1,16 +1,32 @@
 #include "game/Physics/BreakableParticle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "base/Object/EProperty.h"
+#include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Entity/Core/StatusBarRecord.h"
 #include "game/Entity/Values/Damage.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
+
+namespace {
+
+float PieceDiagonal(const TREAABBox& box) {
+  const float dx = box.maximum_.x - box.minimum_.x;
+  const float dy = box.maximum_.y - box.minimum_.y;
+  const float dz = box.maximum_.z - box.minimum_.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
 
 void TBreakableSimPhysicsParticleR::SerializeFields(TEStorageStream* stream) {
   TObjectR::SerializeFields(stream);
@@ -75,6 +91,57 @@ int32_t TBreakableSimPhysicsParticleE::GetStatusBarInfo(StatusBarRecord* record,
   return 0;
 }
 
+int32_t TBreakableSimPhysicsParticleE::GetCenterLocation(LocationRecord* out) {
+  if (!out || !IsStanding()) return -1;
+  out->entity = this;
+  out->nodeX = restingNode.x;
+  out->nodeZ = restingNode.z;
+  out->nodeLayer = restingNode.layer;
+  out->worldPosition = worldCentre;
+  out->layerPosition = worldCentre;
+  if (TKZWorld* world = GetEntityWorld())
+    world->GetNodeManagerObject().PlaneWorldToLocal(restingNode.layer, &out->layerPosition, worldCentre);
+  return 0;
+}
+
+int32_t TBreakableSimPhysicsParticleE::CollectApproachNodes(const TApproachRequest& request, TKZMoveTargetList* out) {
+  TKZWorld* world = GetEntityWorld();
+  if (!out || !world || !IsStanding() || !footprintPlaced || restingNode.layer == -1) return -1;
+  TKZNodeList nodes;
+  nodes.Add(restingNode);
+  footprint.CollectNodes(&nodes, request.steps + 1);
+  const int32_t first = out->GetCount();
+  AddNodesAsTargets(out, &world->GetNodeManagerObject(), nodes);
+  for (int32_t i = first; i < out->GetCount(); ++i) out->points[i].weight = request.weight;
+  return out->GetCount() > first ? 0 : -1;
+}
+
+int32_t TBreakableSimPhysicsParticleE::GetSurroundSettings(TSurroundSettings* out) {
+  if (!out) return -1;
+  // The minion settings' slot spacing; without the system pack, or when it
+  // is not above 0 (it divides), 0.7 m.
+  float spacing = 0.7f;
+  TELibrary* library = resource ? resource->GetLibrary() : nullptr;
+  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  if (TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr) {
+    const float stored = pack->GetMinionSettings().surroundSlotSpacing;
+    if (std::isfinite(stored) && stored > 0.0f) spacing = stored;
+  }
+  const float reach = 0.4f * PieceDiagonal(bounds);
+  const float slots = reach / spacing * 6.2831855f;
+  out->custom = 0;
+  // Held to the integer range before truncation (NaN bounds give none).
+  out->slots = slots >= 2147483520.0f ? INT32_MAX : slots > 0.0f ? static_cast<int32_t>(slots) : 0;
+  out->radius = reach + 1.0f;
+  return 0;
+}
+
+int32_t TBreakableSimPhysicsParticleE::ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds) {
+  if (actor && !IsLockoutAllowedForWorld(actor, this)) return -1;
+  if (kinds && IsStanding()) kinds->Add(TDamageOE::kAttackTaskKind);
+  return 0;
+}
+
 TBreakableSimPhysicsParticleR* TBreakableSimPhysicsParticleE::GetBreakableResource() const {
   return resource && resource->IsKindOf(TBreakableSimPhysicsParticleR::kClassId)
              ? static_cast<TBreakableSimPhysicsParticleR*>(resource)
@@ -106,14 +173,21 @@ void TBreakableSimPhysicsParticleE::UpdateFootprint() {
   const TEVector3 c = GetWorldCentre();
   worldCentre = c;
   const float dx = c.x - footprintPosition.x, dy = c.y - footprintPosition.y, dz = c.z - footprintPosition.z;
-  if (footprintPlaced && dx * dx + dy * dy + dz * dz <= 0.25f) return;
+  if (footprintPlaced && restingNode.layer != -1 && dx * dx + dy * dy + dz * dz <= 0.25f) return;
   footprintPosition = c;
   footprintPlaced = true;
+  const float half = PieceDiagonal(bounds) * 0.5f;
+  if (TKZWorld* world = GetEntityWorld()) {
+    TKZNodeSphereQuery query;
+    ResetNodeSphereQuery(&query);
+    query.point = c;
+    query.radius = half;
+    query.character = this;
+    world->GetNodeManagerObject().FindNearestNode(query, &restingNode);
+  }
   // Shape and place change in one batch: one node update.
   ++footprint.batchDepth;
-  const float dxb = bounds.maximum_.x - bounds.minimum_.x, dyb = bounds.maximum_.y - bounds.minimum_.y,
-              dzb = bounds.maximum_.z - bounds.minimum_.z;
-  footprint.shapeRadius = std::sqrt(dxb * dxb + dyb * dyb + dzb * dzb) * 0.5f;
+  footprint.shapeRadius = half;
   footprint.shapeCollider = model ? model->GetColliderResource() : nullptr;
   --footprint.batchDepth;
   footprint.Update();

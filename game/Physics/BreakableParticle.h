@@ -72,6 +72,20 @@ class TBreakableSimPhysicsParticleE : public TSimPhysicsParticleE {
   int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player) override;
   // Settled and in the world.
   bool IsStanding() const { return settled && IsActive(); }
+  // While standing: the resting place's node and the piece's centre, in the
+  // world and in the node layer's frame; -1 while it moves.
+  int32_t GetCenterLocation(LocationRecord* out) override;
+  // While standing on a known node: that node grown through the footprint
+  // by the asker's rings + 1, as move targets; -1 when none has a place.
+  int32_t CollectApproachNodes(const TApproachRequest& request, TKZMoveTargetList* out) override;
+  // The attackers' ring: 0.4 of the bounds' diagonal over the slot spacing,
+  // in slots round a full turn, queueing a metre beyond it.
+  int32_t GetSurroundSettings(TSurroundSettings* out) override;
+  // The attack task (kind 4) while standing; -1 when the lock-out refuses
+  // the actor.
+  int32_t ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds);
+  // What a player's task asks of its target (no asker): the list above.
+  int32_t ListInteractions(TEIntList* list) override { return ListInteractionTypes(nullptr, list); }
 
   // Only the avatar pushes: away from it, by the piece's mass x 300, at the
   // hit point when the record has one.
@@ -88,6 +102,7 @@ class TBreakableSimPhysicsParticleE : public TSimPhysicsParticleE {
   TOFootprint footprint;
   TLifeTrackerE lifeTracker;
   TEVector3 worldCentre = {0.0f, 0.0f, 0.0f};
+  TKZNode restingNode = {-1, -1, -1};  // the node nearest the resting place
   bool footprintPlaced = false;
   TEVector3 footprintPosition = {0.0f, 0.0f, 0.0f};
   TREModelResource* explosionModel = nullptr;  // null: the destroy explosion's own model

@@ -82,6 +82,29 @@ void TPhysicsDamageOE::Deactivate() {
   fragments.Unbind();
 }
 
+int32_t TPhysicsDamageOE::QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) {
+  TLocalEntity* asking = query ? query->asking : nullptr;
+  if (asking && !IsLockoutAllowedForWorld(asking, this)) return -1;
+  if (TDamageOE::QueryComponentInteraction(query, out) >= 0) return 0;
+  TPhysicsDamageOR* r = GetPhysicsDamageResource();
+  if (!IsAlive() || !r) return -1;
+  taskOffer = TDamageTaskOffer{};
+  taskOffer.kind = kAttackTaskKind;
+  taskOffer.prioritySet = r->task.priorityLink.GetSet();
+  taskOffer.radius = r->task.spawnRadius;
+  taskOffer.sweep = r->task.sweepEnabled;
+  if (out) out->record = &taskOffer;
+  return 0;
+}
+
+int32_t TPhysicsDamageOE::ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds) {
+  if (actor && !IsLockoutAllowedForWorld(actor, this)) return -1;
+  const int32_t listed = TDamageOE::ListInteractionTypes(actor, kinds);
+  if (listed < 0) return listed;
+  if (kinds && IsAlive() && attachTracker.HasFreeAttachPoint(actor, 0, nullptr)) kinds->Add(kAttachTaskKind);
+  return 0;
+}
+
 TEVector3 KickCentre(const TDamageRecord* record, TFragmentList* fragments) {
   const int32_t kind = record ? record->sourceKind : 0;
   if (kind == 1) return record->hitOrigin;

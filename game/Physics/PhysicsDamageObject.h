@@ -50,6 +50,12 @@ class TPhysicsDamageOE : public TDamageOE {
   // Not paused, and life above 0: a paused wall offers no task and cannot
   // be attacked.
   bool IsAlive() override { return !(flags & kFlagPaused) && lifeTracker.life > 0.0f; }
+  // The damage object's answer; failing that, while alive, the attack task
+  // (kind 4) of the resource's task. -1 when the lock-out refuses the asker.
+  int32_t QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) override;
+  // The damage object's list; then, while alive with an attach point free
+  // for the actor, the attach type (24).
+  int32_t ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds) override;
 
   TPhysicsDamageOR* GetPhysicsDamageResource() const;
 

@@ -1,6 +1,6 @@
 // The sample's breakable wall in a played map: destroyed by the world's area
 // damage, it collapses into its pieces, which fall and come to rest on the
-// ground.
+// ground; a resting breakable piece struck down bursts into crate debris.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +43,8 @@ struct WallSeen {
     float lowest = 0.0f, ground = 0.0f;  // its lowest corner and the ground under its centre then
   };
   std::vector<Piece> pieces;
+  // Once every piece rests, the first breakable one is struck down.
+  int32_t struckAt = -1, burstVictims = 0, burstAt = -1;
   bool done = false;
 };
 
@@ -67,6 +69,7 @@ float LowestCorner(TSimPhysicsParticleE* piece) {
 // wall's life, falls on it; then each piece is watched until it settles.
 constexpr int32_t kTicksBeforeDamage = 30;
 constexpr int32_t kTicksToSettle = 300;  // 10 s: past the 8 s a piece settles by at the latest
+constexpr int32_t kTicksToBurst = 60;    // the burst's debris shows within 2 s
 
 void SeeWall(void* context, TKZWorld* world, TKZSimulationData*) {
   auto* seen = static_cast<WallSeen*>(context);
@@ -110,13 +113,44 @@ void SeeWall(void* context, TKZWorld* world, TKZSimulationData*) {
     }
     all = all && p.settledAt >= 0;
   }
-  if (all || seen->ticks - seen->damagedAt > kTicksToSettle) seen->done = true;
+  if (seen->ticks - seen->damagedAt > kTicksToSettle) seen->done = true;
+  if (!all || seen->done) return;
+  // Every piece rests: the world's area damage strikes the first breakable
+  // one down, which bursts and leaves the world.
+  for (int32_t i = 0; i < particles.GetCount(); ++i) {
+    auto* piece = static_cast<TSimPhysicsParticleE*>(particles.GetItem(i));
+    if (!piece->IsKindOf(TBreakableSimPhysicsParticleE::kClassId)) continue;
+    if (seen->struckAt < 0) {
+      TDamageEvent event;
+      InitDamageEvent(&event);
+      event.damage.SetPhysical(sample::kWallBreakableLife * 10.0f);
+      TRESphere sphere = {piece->GetWorldCentre(), 0.5f};
+      seen->burstVictims = DealAreaDamage(dynamic_cast<TWorld*>(world), &sphere, &event);
+      DestroyDamageEvent(&event);
+      seen->struckAt = seen->ticks;
+    } else if (seen->burstAt < 0 && !piece->IsActive()) {
+      seen->burstAt = seen->ticks;
+    }
+    break;
+  }
+  if (seen->struckAt >= 0 && seen->ticks - seen->struckAt > kTicksToBurst) seen->done = true;
 }
 
 TEST_F(ThreadedSampleWallTest, TheDestroyedWallsPiecesFallAndSettleOnTheGround) {
   WallSeen seen;
   std::mutex& lock = seen.lock;
-  PlayWithTickHook(&SeeWall, &seen, lock, [&] { return seen.done; }, 33333);
+  // The main thread's debris world: the most debris pieces it held after
+  // the breakable burst.
+  int32_t debris = 0;
+  PlayWithTickHook(
+      &SeeWall, &seen, lock,
+      [&] {
+        if (seen.burstAt >= 0)
+          if (TCore* core = TCore::GetGameCore())
+            debris = std::max(debris, core->GetSceneDebrisWorld().GetPool().GetActiveCount());
+        return seen.done || debris >= sample::kWallDebrisBoardCount;
+      },
+      33333);
   std::lock_guard<std::mutex> guard(lock);
   ASSERT_TRUE(seen.found) << "the wall is in the played map";
   ASSERT_TRUE(seen.physicsWall);
@@ -135,6 +169,11 @@ TEST_F(ThreadedSampleWallTest, TheDestroyedWallsPiecesFallAndSettleOnTheGround) 
   }
   EXPECT_EQ(breakable, sample::kWallBreakablePieceCount);
   EXPECT_LT(seen.pieces[3].lowest, seen.pieces[3].startY - 1.0f) << "the ridge fell from the top";
+  // A settled breakable struck down bursts into the crate's boards.
+  ASSERT_GE(seen.struckAt, 0) << "a breakable piece rests";
+  EXPECT_GE(seen.burstVictims, 1);
+  EXPECT_GE(seen.burstAt, seen.struckAt) << "the struck breakable leaves the world";
+  EXPECT_GE(debris, sample::kWallDebrisBoardCount) << "the burst reaches the debris world as the crate's boards";
 }
 #endif
 

@@ -4,6 +4,7 @@
 // piece that cannot be built.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveTarget.h"
 #include "kz/World/KZWorldClock.h"
 #include "sound/Multimedia.h"
 #include "game/Physics/tests/ParticleWorld.h"
@@ -322,6 +325,72 @@ TEST_F(FragmentWorld, AStandingBreakableOffersTheAttackTaskAndRaisesItsBarToItsC
   EXPECT_NEAR(bar.barOffset.y, 2.5f, 1e-5f);
 }
 
+// What the player's attack task, the movers and the surround ring ask of
+// their target, through the entity's own slots: nothing while the piece
+// falls; once it rests, its centre at its node, the attack kind, approach
+// places around the node and a ring sized by the piece.
+TEST_F(FragmentWorld, AStandingBreakableIsFoundAtItsRestingNodeAndApproachedFromItsRing) {
+  Build({{0.0f, false, 0}});
+  info.GetPiece(0)->becomesBreakable = true;
+  TKZTransform at;
+  at.position = {6.0f, 0.0f, 4.0f};
+  PhysicsPose pose;
+  pose.position = at.position;
+  list.Collapse(pose);
+  auto* breakable = static_cast<TBreakableSimPhysicsParticleE*>(list.GetParticles().GetItem(0));
+  TLocalEntity* target = breakable;
+  TMoveTarget move;
+  move.entity = breakable;
+  TKZMoveDestination resolved;
+  TEIntList kinds;
+  TApproachRequest request;
+  request.steps = 1;
+  TKZMoveTargetList places;
+  EXPECT_EQ(ResolveMoveTarget(&resolved, move, &world), -1) << "falling: the attack task's target does not resolve";
+  EXPECT_EQ(target->ListInteractions(&kinds), 0);
+  EXPECT_EQ(kinds.GetCount(), 0);
+  EXPECT_EQ(target->CollectApproachNodes(request, &places), -1);
+  EXPECT_EQ(places.GetCount(), 0);
+
+  int64_t time = 0;
+  while (!breakable->settled) breakable->Update(time += 100000, 100000);
+  ASSERT_EQ(ResolveMoveTarget(&resolved, move, &world), 0);
+  EXPECT_EQ(resolved.entity, breakable);
+  EXPECT_NEAR(resolved.worldPosition.x, 6.0f, 1e-4f);
+  EXPECT_NEAR(resolved.worldPosition.y, 0.5f, 1e-4f) << "the piece's centre, not its origin";
+  EXPECT_NEAR(resolved.worldPosition.z, 4.0f, 1e-4f);
+  ASSERT_NE(resolved.nodeLayer, -1);
+  TEVector3 nodeAt;
+  ASSERT_EQ(world.GetNodeManagerObject().GetNodePosition({resolved.nodeX, resolved.nodeZ, resolved.nodeLayer}, &nodeAt),
+            0);
+  EXPECT_LT(std::fabs(nodeAt.x - 6.0f) + std::fabs(nodeAt.z - 4.0f), 1.0f) << "the node under the piece";
+  EXPECT_EQ(target->ListInteractions(&kinds), 0);
+  EXPECT_EQ(kinds.GetCount(), 1);
+  EXPECT_EQ(kinds.GetAt(0), TDamageOE::kAttackTaskKind);
+
+  // The node and the rings round the footprint: more places for a wider
+  // mover, the node itself among them.
+  ASSERT_EQ(target->CollectApproachNodes(request, &places), 0);
+  const int32_t near = places.GetCount();
+  bool hasNode = false;
+  for (int32_t i = 0; i < near; ++i)
+    hasNode |= places.points[i].node.x == resolved.nodeX && places.points[i].node.z == resolved.nodeZ;
+  EXPECT_TRUE(hasNode);
+  TKZMoveTargetList wider;
+  request.steps = 3;
+  ASSERT_EQ(target->CollectApproachNodes(request, &wider), 0);
+  EXPECT_GT(wider.GetCount(), near);
+
+  // The unit box grown by 1 %: a diagonal of 1.01 x sqrt 3; slots at the
+  // default spacing of 0.7 m.
+  TSurroundSettings ring;
+  ASSERT_EQ(target->GetSurroundSettings(&ring), 0);
+  const float reach = 0.4f * 1.01f * std::sqrt(3.0f);
+  EXPECT_EQ(ring.custom, 0);
+  EXPECT_EQ(ring.slots, static_cast<int32_t>(reach / 0.7f * 6.2831855f));
+  EXPECT_NEAR(ring.radius, reach + 1.0f, 1e-4f);
+}
+
 // Answers as the player's avatar does to a kind test.
 class AvatarDouble : public TKZLocalEntity {
   TE_CLASS_INFO(AvatarDouble, TKZLocalEntity, 0x46401A)
@@ -339,26 +408,28 @@ TEST_F(FragmentWorld, OnlyTheAvatarsDirectHitPushesABreakableAndItsEndBurstsItAp
   TKZTransform at;
   at.position = {-5.0f, 0.5f, 0.0f};
   for (const TERef* who : {&avatar, &other}) static_cast<TKZLocalEntity*>(who->Get())->SetWorldTransform(at, true);
+  // Struck through the life tracker, as the world's damage strikes: every
+  // blow takes life, only the avatar's direct hit (kind 1) pushes.
   struct Case {
     const char* name;
-    TEObject* attacker;
+    TKZEntity* attacker;
     int32_t kind;
     int32_t pushes;
   };
+  auto* avatarEntity = static_cast<TKZEntity*>(avatar.Get());
   const Case cases[] = {
-      {"another attacker", other.Get(), 1, 0},
-      {"the avatar's area damage", avatar.Get(), 3, 0},
-      {"the avatar's direct hit", avatar.Get(), 1, 1},
+      {"another attacker's direct hit", static_cast<TKZEntity*>(other.Get()), 1, 0},
+      {"the avatar's kind 0", avatarEntity, 0, 0},
+      {"the avatar's projectile", avatarEntity, 2, 0},
+      {"the avatar's area damage", avatarEntity, 3, 0},
+      {"the avatar's kind 4", avatarEntity, 4, 0},
+      {"the avatar's direct hit", avatarEntity, 1, 1},
   };
+  ASSERT_GT(breakable->lifeTracker.life, 10.0f);
   for (const Case& c : cases) {
-    TDamageRecord record;
-    record.sourceKind = c.kind;
-    TENotifyMessage message;
-    InitNotifyMessage(&message);
-    message.sender = c.attacker;
-    message.code = TLifeTrackerE::kMessageDamaged;
-    message.words[0] = reinterpret_cast<intptr_t>(&record);
-    breakable->Notify(&message);
+    const float before = breakable->lifeTracker.life;
+    breakable->lifeTracker.ApplyDamageAmount(c.attacker, 1.0f, c.kind);
+    EXPECT_LT(breakable->lifeTracker.life, before) << c.name;
     EXPECT_EQ(PieceActor(0)->pushes, c.pushes) << c.name;
   }
   EXPECT_GT(PieceActor(0)->force.x, 0.0f) << "away from the avatar";

@@ -3,12 +3,14 @@
 // plain fall without a physics world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Entity/Values/ItemValues.h"
 #include "game/Objects/Objects.h"
 #include "game/Physics/PhysicsDamageObject.h"
@@ -157,6 +159,46 @@ TEST_F(WallWorld, APausedWallIsNotAliveAndOffersNoAttack) {
   EXPECT_EQ(object->QueryComponentInteraction(nullptr, nullptr), -1);
   object->Unpause();
   EXPECT_TRUE(object->IsAlive());
+}
+
+// What the player's attack task asks of its target, through the entity's
+// own slot: while the wall stands, the attack and, past the damage object's
+// own list, the attach type for its free point; neither attack nor the
+// extra attach type while it is paused or fallen.
+TEST_F(WallWorld, WhileAliveTheWallListsTheAttackAndItsFreeAttachPointToTheTask) {
+  auto* point = new TAttachPoint;
+  point->type = 0;
+  wall->attachPoints.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  wall->attachPoints.props.Add(prop);
+  prop->Release();
+  AddWall();
+  ASSERT_EQ(object->attachTracker.GetPointCount(), 1);
+  TLocalEntity* target = object;
+  auto listed = [&]() {
+    TEIntList kinds;
+    EXPECT_EQ(target->ListInteractions(&kinds), 0);
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < kinds.GetCount(); ++i) out.push_back(kinds.GetAt(i));
+    return out;
+  };
+  EXPECT_EQ(listed(), (std::vector<int32_t>{4, 24, 24}));
+  // Standing without a priority set it still offers the attack.
+  InteractionMatch match;
+  EXPECT_EQ(object->QueryComponentInteraction(nullptr, &match), 0);
+  EXPECT_EQ(match.record, &object->taskOffer);
+  EXPECT_EQ(object->taskOffer.kind, TDamageOE::kAttackTaskKind);
+  object->Pause();
+  EXPECT_EQ(listed(), (std::vector<int32_t>{24})) << "the damage object's points do not ask whether it lives";
+  object->Unpause();
+  Destroy();
+  const std::vector<int32_t> fallen = listed();
+  EXPECT_EQ(std::count(fallen.begin(), fallen.end(), 4), 0);
+  EXPECT_LE(std::count(fallen.begin(), fallen.end(), 24), 1);
+  EXPECT_EQ(object->QueryComponentInteraction(nullptr, &match), -1);
+  wall->attachPoints.points.SetCapacity(0);
+  wall->attachPoints.props.SetCapacity(0);
 }
 
 TEST_F(WallWorld, WithoutAPhysicsWorldTheWallFallsPlainlyAndDrawsNothing) {

@@ -3,6 +3,7 @@
 // budget, how the actor is built from the description.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/Objects/tests/ObjectWorldFixture.h"
@@ -10,7 +11,11 @@
 #include "game/Physics/tests/FakePhysics.h"
 #include "game/Physics/tests/ParticleWorld.h"
 #include "game/Settings/System/PhysicsSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Effects/KZEffectLinks.h"
+#include "kz/World/KZSceneDispatcher.h"
+#include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 #include "render/Models/REModelResource.h"
 
@@ -106,6 +111,61 @@ TEST_F(ParticleWorld, TheEffectBudgetCountsContactsAndTheSplashTogether) {
     EXPECT_EQ(p->contactEffectsLeft, 0) << c.name;
     EXPECT_EQ(Effects(), 1) << c.name;
   }
+}
+
+// A sound-effect settings resource (the class the sound links accept).
+class SoundDouble : public TEDataResource {
+  TE_CLASS_INFO(SoundDouble, TEDataResource, 0x40000b0)
+};
+
+// A block entity: the lookup below gives it material 0.
+class BlockDouble : public TEObject {
+  TE_CLASS_INFO(BlockDouble, TEObject, kBlockEntityClassId)
+};
+
+// A particle of a material whose set 0 sounds against blocks: with one
+// contact effect allowed, every contact still plays its impact sound.
+TEST_F(ParticleWorld, ContactsPastTheEffectBudgetStillSoundTheirImpact) {
+  RegisterResourceManagerClasses();
+  RegisterPhysicsSettingsClasses();
+  RegisterSceneDispatcherClasses();
+  TERef managerRef = Adopted(new TResourceManager);
+  auto* manager = managerRef.As<TResourceManager>();
+  TERef pack;
+  ASSERT_EQ(manager->CreateSystemPack(pack), 0);
+  TPhysicsMaterialLibrary* library = manager->GetSystemPack()->GetPhysicsMaterialLibrary();
+  ASSERT_EQ(library->AttachToManager(manager), S_OK);
+  TERef stoneRef = Adopted(new TPhysicsMaterialR);
+  auto* stone = stoneRef.As<TPhysicsMaterialR>();
+  ASSERT_EQ(library->AddResource(stone, "Stone"), S_OK);
+  TERef sound = Adopted(new SoundDouble);
+  ASSERT_EQ(manager->RegisterResource(sound.As<TEResource>(), "[S]1", 101), S_OK);
+  for (int32_t grade = 0; grade < 3; ++grade) stone->impactSounds[0].sounds[grade].SetResourceId(101);
+  ASSERT_EQ(stone->ResolveLinks(), S_OK);
+  material.Attach(nullptr, manager, nullptr);
+  material.SetTarget(stone);
+  ASSERT_EQ(material.GetResource(), stone);
+  SetBlockMaterialIndexLookup([](TEObject*) { return 0; });
+  // The world's sounds go to the scene through its dispatcher.
+  TERef dispatcher = Adopted(new TKZSceneDispatcherE);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(dispatcher.As<TKZEntity>()), 0);
+
+  TKZFXLink contact;
+  desc.contactEffect = &contact;
+  desc.maxContactEffects = 1;
+  TSimPhysicsParticleE* p = Make();
+  PostedCommands().clear();
+  BlockDouble block;
+  for (int32_t i = 0; i < 3; ++i)
+    ActorOf(p)->reporter->OnContactPoint(nullptr, &block, 2, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(Effects(), 1);
+  EXPECT_EQ(std::count(PostedCommands().begin(), PostedCommands().end(), static_cast<int32_t>(kScenePlaySample)), 3)
+      << "every contact sounds";
+
+  world.GetEntityManager().GetRoot().RemoveEntity(dispatcher.As<TKZEntity>());
+  SetBlockMaterialIndexLookup(nullptr);
+  material.Detach();
+  stone->ReleaseLinks();
 }
 
 TEST_F(ParticleWorld, TheActorFollowsTheDescription) {

@@ -401,6 +401,11 @@ TEST_F(DamageAttachWorld, TheAttachTaskIsOfferedWhileAPointIsFreeAndAnAttachment
   ASSERT_EQ(kinds.GetCount(), 2);
   EXPECT_EQ(kinds.GetAt(0), TDamageOE::kAttackTaskKind);
   EXPECT_EQ(kinds.GetAt(1), TDamageOE::kAttachTaskKind);
+  // A player's task reads the same list through the entity's slot.
+  TEIntList viaTask;
+  ASSERT_EQ(static_cast<TLocalEntity*>(object)->ListInteractions(&viaTask), 0);
+  ASSERT_EQ(viaTask.GetCount(), 2);
+  EXPECT_EQ(viaTask.GetAt(0), TDamageOE::kAttackTaskKind);
   world.SimulateTick(100000);
   ASSERT_FALSE(object->IsScheduled());
   ASSERT_GE(Cling(C(0), object), 0);
