@@ -24,6 +24,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/WindowClient.h"
+#include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Settings/Maps/Map.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -39,6 +40,14 @@
 #include "render/Device/REDevice.h"
 #include "render/Scene/REScene.h"
 #include "ui/Widgets/Component.h"
+
+namespace {
+
+TEVector3 FiniteOrZero(const TEVector3& v) {
+  return {std::isfinite(v.x) ? v.x : 0.0f, std::isfinite(v.y) ? v.y : 0.0f, std::isfinite(v.z) ? v.z : 0.0f};
+}
+
+}  // namespace
 
 TClient::TClient() {
   TECreateObject<TCameraManager>(ownedCameras_);
@@ -743,9 +752,7 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
       ShowHud(0.0f);
       return;
     case 0x206D:
-      if (!cameraManager) return;
-      cameraManager->StopFixed();
-      if (TFollowCamera* follow = cameraManager->GetFollowCamera()) follow->ClearLookAtPoint();
+      StopFixedCamera();
       return;
     case 0x2071:
       if (length >= 4) SetViewDistance(word(0), false);
@@ -758,6 +765,23 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
     case 0x2075:
       if (cameraManager) cameraManager->ClearLockOn();
       return;
+    case 0x207C: {  // aim mode: {first-person settings, acting character, bone owner}
+      TAimCameraMessage aim;
+      if (length < static_cast<int32_t>(sizeof aim) || !cameraManager) return;
+      std::memcpy(&aim, data, sizeof aim);
+      TKZImage* seat = FindSceneImage(aim.characterId);
+      if (!seat) return;
+      TFPCameraSettings settings;
+      settings.bone = aim.camera.bone;
+      settings.offset = FiniteOrZero(aim.camera.offset);
+      settings.SetTransitionTime(std::isfinite(aim.camera.transitionTime) ? aim.camera.transitionTime : 0.0f);
+      settings.field13 = aim.camera.second;
+      settings.SetTilt(FiniteOrZero(aim.camera.tilt));
+      StopFixedCamera();
+      // Without a bone owner the seat is the character's pivot.
+      cameraManager->StartFirstPerson(&settings, seat, aim.boneOwnerId != -1 ? aim.camera.bone : -1);
+      return;
+    }
     case 0x207D:
       if (!cameraManager) return;
       cameraManager->StopFirstPerson();
@@ -789,6 +813,17 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
     }
     default: return;
   }
+}
+
+TKZImage* TClient::FindSceneImage(int32_t entityId) const {
+  TKZScene* scene = GetEngineScene();
+  return scene && entityId != -1 ? scene->GetImageManager().FindImageById(entityId) : nullptr;
+}
+
+void TClient::StopFixedCamera() {
+  if (!cameraManager) return;
+  cameraManager->StopFixed();
+  if (TFollowCamera* follow = cameraManager->GetFollowCamera()) follow->ClearLookAtPoint();
 }
 
 void TClient::PlacePlayerCamera(const CameraPlacement& placement) {

@@ -295,6 +295,12 @@ class TClient : public TKZClient {
   // ids -1 for none.
   static constexpr int32_t kEntryCameraBytes = 44;
   int32_t loopedSound_ = -1;  // the player's interface loop (0x202A), -1 none
+  // The image of the entity in the client's scene; null for -1, without a
+  // scene or an image.
+  TKZImage* FindSceneImage(int32_t entityId) const;
+  // Back from the fixed camera to the follow camera, its look-at point
+  // cleared.
+  void StopFixedCamera();
   // The map's camera sequence or rail of the id and class; null for none.
   TEObject* FindMapCameraResource(int32_t id, uint32_t classId) const;
   // Sets the placed flag (the quest and world-stone prompts wait for it),
