@@ -21,6 +21,8 @@
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
+#include "game/Camera/ManualCameras.h"
+#include "game/Camera/ScriptedCameras.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/WindowClient.h"
@@ -45,6 +47,26 @@ namespace {
 
 TEVector3 FiniteOrZero(const TEVector3& v) {
   return {std::isfinite(v.x) ? v.x : 0.0f, std::isfinite(v.y) ? v.y : 0.0f, std::isfinite(v.z) ? v.z : 0.0f};
+}
+
+// A shake item's record (TMultimediaShakeRecord's layout) as the camera's
+// request; numbers that are not finite act as 0.
+TCameraShakeRequest ShakeOfRecord(const uint8_t* record) {
+  auto number = [&](int32_t at) {
+    float value = 0.0f;
+    std::memcpy(&value, record + at, 4);
+    return std::isfinite(value) ? value : 0.0f;
+  };
+  TCameraShakeRequest request;
+  request.minFrequency = number(0);
+  request.maxFrequency = number(4);
+  request.minAmplitude = number(8);
+  request.maxAmplitude = number(12);
+  request.relaxation = number(16);
+  request.duration = number(20);
+  request.iterations = record[24];
+  request.direction = {number(28), number(32), number(36)};
+  return request;
 }
 
 }  // namespace
@@ -719,18 +741,8 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
       if (cameraManager) cameraManager->GetShakeManager().FadeAll();
       return;
     case TMultimediaShakeItem::kImageShake: {  // a shake item's record
-      TMultimediaShakeRecord shake;
-      if (length < static_cast<int32_t>(sizeof shake)) return;
-      std::memcpy(&shake, data, sizeof shake);
-      TCameraShakeRequest request;
-      request.minFrequency = number(0);
-      request.maxFrequency = number(4);
-      request.minAmplitude = number(8);
-      request.maxAmplitude = number(12);
-      request.relaxation = number(16);
-      request.duration = number(20);
-      request.iterations = shake.iterations;
-      request.direction = {number(28), number(32), number(36)};
+      if (length < static_cast<int32_t>(sizeof(TMultimediaShakeRecord))) return;
+      const TCameraShakeRequest request = ShakeOfRecord(data);
       DebugPrintf("Camera shake reached the player's image: amplitude %.3f to %.3f, %d iterations", kDebugProgress,
                   static_cast<double>(request.minAmplitude), static_cast<double>(request.maxAmplitude),
                   static_cast<int32_t>(request.iterations));
@@ -751,6 +763,44 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
       if (cameraManager) cameraManager->StopTrail();
       ShowHud(0.0f);
       return;
+    case 0x2069: {  // {entity, optionally the trail block and its shake record}
+      if (length < 4 || !cameraManager) return;
+      TKZImage* target = FindSceneImage(word(0));
+      if (!target) return;
+      TCameraTrailParameters parameters;
+      if (length >= kTrailCameraBytes) {
+        float* block[] = {&parameters.distance, &parameters.transitionSpeed, &parameters.overshootFactor,
+                          &parameters.zoomOutDuration, &parameters.zoomOutSpeed, &parameters.zoomOutAcceleration,
+                          &parameters.maxZoomOutDistance, &parameters.lagFactor};
+        for (int32_t i = 0; i < 8; ++i) *block[i] = number(4 + 4 * i);
+        parameters.shake = ShakeOfRecord(data + 36);
+      }
+      HideHud(0, 0.0f);
+      StopFixedCamera();
+      cameraManager->StartTrail(target, parameters);
+      return;
+    }
+    case 0x206A: {  // {entity}: its chase ends
+      TTrailCamera* trail = cameraManager ? cameraManager->GetTrailCamera() : nullptr;
+      if (length < 4 || !trail || trail->state != TTrailCamera::kChasing) return;
+      const auto* chased = trail->image.As<TKZImage>();
+      if (chased && chased->entityId == word(0)) trail->EndChase();
+      return;
+    }
+    case 0x206C:
+    case 0x206E: {  // {position, orientation, field of view}
+      if (length < kFixedCameraBytes || !cameraManager) return;
+      TFixedCameraSetup setup;
+      setup.position = {number(0), number(4), number(8)};
+      const TEQuaternion rotation = {number(12), number(16), number(20), number(24)};
+      if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f || rotation.w != 0.0f) setup.rotation = rotation;
+      if (number(28) > 0.0f) setup.fieldOfView = number(28);
+      if (command == 0x206C)
+        cameraManager->StartFixed(setup);
+      else
+        cameraManager->UpdateFixed(setup);
+      return;
+    }
     case 0x206D:
       StopFixedCamera();
       return;

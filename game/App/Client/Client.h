@@ -294,6 +294,15 @@ class TClient : public TKZClient {
   // target, two rail numbers, leader position, leader facing (x, z)}; the
   // ids -1 for none.
   static constexpr int32_t kEntryCameraBytes = 44;
+  // 0x2069: {entity id; the trail block: distance, transition speed,
+  // overshoot factor, zoom out duration, speed and acceleration, max zoom
+  // out distance, lag factor; its shake as a shake item's 40-byte record};
+  // with the id alone the trail camera's default block.
+  static constexpr int32_t kTrailCameraBytes = 76;
+  // 0x206C and 0x206E: {position, orientation quaternion (x, y, z, w),
+  // field of view in radians}; a zero quaternion and a field of view not
+  // above 0 keep the setup's defaults.
+  static constexpr int32_t kFixedCameraBytes = 32;
   int32_t loopedSound_ = -1;  // the player's interface loop (0x202A), -1 none
   // The image of the entity in the client's scene; null for -1, without a
   // scene or an image.

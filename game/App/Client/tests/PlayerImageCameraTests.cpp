@@ -13,6 +13,7 @@
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ManualCameras.h"
+#include "effects/MultimediaFeedback.h"
 #include "game/Camera/ScriptedCameras.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerImage.h"
@@ -120,4 +121,75 @@ TEST_F(PlayerImageCommands, AimModeLooksThroughTheActingCharacter) {
   Post(0x207C, Payload().Add(AimAt(12, -1)));
   EXPECT_EQ(cameras.GetActiveCamera(), firstPerson);
   EXPECT_EQ(firstPerson->boneIndex, -1);
+}
+
+namespace {
+
+Payload TrailOn(int32_t entityId, float distance) {
+  Payload payload;
+  payload.Add(entityId);
+  const float block[8] = {distance, 4.0f, 0.5f, 2.0f, 1.0f, 30.0f, 25.0f, 6.0f};
+  payload.Add(block);
+  TMultimediaShakeRecord shake;
+  shake.iterations = 2;
+  shake.minAmplitude = shake.maxAmplitude = 0.2f;
+  return payload.Add(shake);
+}
+
+Payload FixedAt(const TEVector3& at, float fieldOfView) {
+  const TEQuaternion identity = {0.0f, 0.0f, 0.0f, 1.0f};
+  return Payload().Add(at).Add(identity).Add(fieldOfView);
+}
+
+}  // namespace
+
+// A launched object's trail: the HUD hides, the trail camera takes over
+// from the follow or the fixed camera with the message's block (its own
+// without one), the chase of that entity alone ends with the block's shake.
+TEST_F(PlayerImageCommands, TheTrailCameraChasesTheEntityAndEndsItsChase) {
+  TKZLocalImage* rock = AddImage(30, {2.0f, 1.0f, 2.0f});
+  TTrailCamera* trail = cameras.GetTrailCamera();
+  Post(0x2069, TrailOn(77, 8.0f));
+  EXPECT_EQ(cameras.GetActiveCamera(), cameras.GetFollowCamera()) << "no image of entity 77";
+
+  client.hud.shown = true;
+  Post(0x206C, FixedAt({0.0f, 5.0f, 0.0f}, 1.0f));
+  Post(0x2069, TrailOn(30, 8.0f));
+  EXPECT_EQ(cameras.GetActiveCamera(), trail);
+  EXPECT_EQ(trail->image.Get(), rock);
+  EXPECT_FLOAT_EQ(trail->parameters.distance, 8.0f);
+  EXPECT_FLOAT_EQ(trail->parameters.lagFactor, 6.0f);
+  EXPECT_FALSE(client.hud.shown) << "the HUD hides at once";
+
+  Post(0x206A, Payload().Add(int32_t{31}));
+  EXPECT_EQ(trail->state, TTrailCamera::kChasing) << "another entity's chase";
+  Post(0x206A, Payload().Add(int32_t{30}));
+  EXPECT_EQ(trail->state, TTrailCamera::kOvershooting);
+  EXPECT_EQ(cameras.GetShakeManager().GetSlot(1).active, 1) << "the block's two shakes";
+
+  Post(0x206B, Payload());
+  Post(0x2069, Payload().Add(int32_t{30}));
+  EXPECT_EQ(cameras.GetActiveCamera(), trail);
+  EXPECT_FLOAT_EQ(trail->parameters.distance, TCameraTrailParameters().distance) << "the id alone";
+}
+
+// The fixed camera takes the message's pose and field of view; the update
+// moves it without a switch; short data does nothing.
+TEST_F(PlayerImageCommands, TheFixedCameraHoldsThePoseItIsGiven) {
+  TFixedCamera* fixed = cameras.GetFixedCamera();
+  Payload shortData = FixedAt({1.0f, 2.0f, 3.0f}, 0.9f);
+  image->HandleCommand(0x206C, shortData.Data(), shortData.Size() - 1);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(cameras.GetActiveCamera(), cameras.GetFollowCamera());
+
+  Post(0x206C, FixedAt({1.0f, 2.0f, 3.0f}, 0.9f));
+  EXPECT_EQ(cameras.GetActiveCamera(), fixed);
+  EXPECT_FLOAT_EQ(cameras.GetBaseFieldOfView(), 0.9f);
+  EXPECT_FLOAT_EQ(fixed->GetPosition().z, 3.0f);
+  Post(0x206E, FixedAt({4.0f, 5.0f, 6.0f}, 0.0f));
+  EXPECT_EQ(cameras.GetActiveCamera(), fixed);
+  EXPECT_FLOAT_EQ(fixed->GetPosition().z, 6.0f);
+  EXPECT_FLOAT_EQ(cameras.GetBaseFieldOfView(), TFixedCameraSetup().fieldOfView) << "no field of view given";
+  Post(0x206D, Payload());
+  EXPECT_EQ(cameras.GetActiveCamera(), cameras.GetFollowCamera());
 }
