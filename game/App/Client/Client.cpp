@@ -804,6 +804,44 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
     case 0x206D:
       StopFixedCamera();
       return;
+    case 0x2005:  // {tower object kind, object entity, object number}
+      if (length >= 12) UseTowerObjectKind(word(0), FindSceneImage(word(4)), word(8));
+      return;
+    case 0x201B:  // {gate id}
+      if (length >= 4) OpenWorldStone(word(0));
+      return;
+    case 0x203E:  // {rack entity}
+      if (TKZImage* rack = length >= 4 ? FindSceneImage(word(0)) : nullptr) OpenItemRack(rack);
+      return;
+    // The scene's on-screen message is its speech line, the timed overlay its
+    // fade in from a colour.
+    case 0x2009:  // a speech line (TSpeechRecord, packed)
+      if (TScene* scene = GetGameScene()) scene->HandleMessage(kSceneStartSpeech, data, length);
+      return;
+    case 0x202F: {  // {speech id, optionally a stop-its-voice byte (else 1)}
+      TScene* scene = GetGameScene();
+      if (!scene || length < 4) return;
+      uint8_t stop[8] = {};
+      std::memcpy(stop, data, 4);
+      stop[4] = length >= 5 ? data[4] : 1;
+      scene->HandleMessage(kSceneStopSpeechOf, stop, 8);
+      return;
+    }
+    case 0x205E:
+      if (TScene* scene = GetGameScene()) scene->HandleMessage(kSceneStopSpeech, nullptr, 0);
+      return;
+    case 0x2029: {  // {seconds, colour}; none: the fade's default time from black
+      TScene* scene = GetGameScene();
+      if (!scene || (length != 0 && length < 8)) return;
+      uint8_t overlay[8] = {};
+      if (length == 0) {
+        std::memcpy(overlay, &scene->cutSceneFade.defaultDuration, 4);
+      } else {
+        std::memcpy(overlay, data, 8);
+      }
+      scene->HandleMessage(kSceneCutSceneFadeIn, overlay, 8);
+      return;
+    }
     case 0x2071:
       if (length >= 4) SetViewDistance(word(0), false);
       return;

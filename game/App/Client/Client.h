@@ -287,8 +287,13 @@ class TClient : public TKZClient {
   };
   // The camera and control commands the player image kept (TPlayerI):
   // sequences and rails of the world's map by their ids, camera profiles by
-  // their index in the game's profile list, the input controls on and off.
-  // Data too short for its command is dropped.
+  // their index in the game's profile list, the input controls on and off;
+  // the first-person, trail and fixed cameras on the scene's images by
+  // their entity ids; the tower object (0x2005: {kind, entity, number}),
+  // gate (0x201B: {gate id}) and item rack (0x203E: {entity}) windows; the
+  // scene's speech line (0x2009 a packed TSpeechRecord, 0x202F {id,
+  // optional stop-its-voice byte}, 0x205E) and fade in (0x2029). Data too
+  // short for its command is dropped.
   void HandlePlayerCameraCommand(int32_t command, const uint8_t* data, int32_t length);
   // 0x2025: {old camera sequence id, entry cut-scene id, rail id, rail
   // target, two rail numbers, leader position, leader facing (x, z)}; the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "game/App/Client/Client.h"
@@ -13,10 +14,12 @@
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ManualCameras.h"
+#include "base/Text/EDictionary.h"
 #include "effects/MultimediaFeedback.h"
 #include "game/Camera/ScriptedCameras.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerImage.h"
+#include "testsupport/QuietSoundEngine.h"
 
 namespace {
 
@@ -192,4 +195,93 @@ TEST_F(PlayerImageCommands, TheFixedCameraHoldsThePoseItIsGiven) {
   EXPECT_FLOAT_EQ(cameras.GetBaseFieldOfView(), TFixedCameraSetup().fieldOfView) << "no field of view given";
   Post(0x206D, Payload());
   EXPECT_EQ(cameras.GetActiveCamera(), cameras.GetFollowCamera());
+}
+
+namespace {
+
+Payload Words(std::initializer_list<int32_t> words) {
+  Payload payload;
+  for (int32_t word : words) payload.Add(word);
+  return payload;
+}
+
+Payload SpeechLine(int32_t id, const char* key) {
+  TSpeechRecord record;
+  record.speechId = id;
+  record.positional = 0;
+  std::strncpy(record.textKey, key, sizeof(record.textKey) - 1);
+  uint8_t block[kSpeechRecordBytes];
+  PackSpeechRecord(record, block);
+  return Payload().Add(block);
+}
+
+}  // namespace
+
+// The scene's on-screen message (its speech line) shows from the player's
+// image, goes by its id or at once; the timed overlay (the scene's fade in)
+// runs the message's time and colour, else the fade's default from 0.
+TEST_F(PlayerImageCommands, TheScenesMessageAndOverlayFollowThePlayersImage) {
+  TEDictionaryManager* manager = TEDictionaryManager::GetInstance();
+  auto* dictionary = new TEDictionary;
+  dictionary->SetOwner(manager);
+  dictionary->SetName("PlayerImageCommands");
+  auto* item = new TEDictionaryItem;
+  LowerAsciiInto(item->key, "speech@image@line");
+  item->native.SetWideText(u"to the tower");
+  item->hasSpeech = true;
+  dictionary->AddItem(item);
+  item->Release();
+  manager->AddDictionary(dictionary);
+  dictionary->Release();
+  TQuietSoundEngine sound;
+  scene.client = &client;
+
+  Post(0x2009, SpeechLine(7, "speech@image@line"));
+  EXPECT_EQ(scene.speech.speechId, 7);
+  EXPECT_STREQ(scene.subtitle.CStr(), "to the tower");
+  Post(0x202F, Words({8}));
+  EXPECT_EQ(scene.speech.speechId, 7) << "another message's id";
+  Post(0x202F, Words({7}));
+  EXPECT_EQ(scene.speech.speechId, -1);
+  Post(0x2009, SpeechLine(9, "speech@image@line"));
+  Post(0x205E, Payload());
+  EXPECT_EQ(scene.speech.speechId, -1);
+
+  Post(0x2029, Payload());
+  EXPECT_TRUE(scene.cutSceneFade.active);
+  EXPECT_FLOAT_EQ(scene.cutSceneFade.duration, scene.cutSceneFade.defaultDuration);
+  EXPECT_EQ(scene.cutSceneFade.colour, 0u);
+  Post(0x2029, Payload().Add(0.5f).Add(uint32_t{0xFF0000}));
+  EXPECT_FLOAT_EQ(scene.cutSceneFade.duration, 0.5f);
+  EXPECT_EQ(scene.cutSceneFade.colour, 0xFF0000u);
+
+  scene.client = nullptr;
+  manager->UnloadDictionary("PlayerImageCommands");
+}
+
+// The tower object, gate and rack messages open the client's windows on
+// the objects' images; a world stone waits for the placed camera.
+TEST_F(PlayerImageCommands, TowerObjectsGatesAndRacksOpenTheirWindows) {
+  TKZLocalImage* rack = AddImage(50, {1.0f, 0.0f, 1.0f});
+  Post(0x203E, Words({51}));
+  EXPECT_EQ(client.itemRackWindow.opens, 0) << "no image of entity 51";
+  Post(0x203E, Words({50}));
+  EXPECT_EQ(client.itemRackWindow.opens, 1);
+  EXPECT_EQ(client.itemRackWindow.object, rack);
+  EXPECT_TRUE(client.announceWindow.frameShown);
+
+  Post(0x2005, Words({5, 50}));
+  EXPECT_EQ(client.buyableWindow.opens, 0) << "short data";
+  Post(0x2005, Words({5, 50, 0}));
+  EXPECT_EQ(client.buyableWindow.object, rack);
+  EXPECT_EQ(client.buyableWindow.mode, 5);
+  Post(0x2005, Words({13, -1, 4}));
+  EXPECT_EQ(client.worldStoneWindow.settings[1], 4);
+
+  Post(0x201B, Words({3}));
+  EXPECT_FALSE(client.worldStoneWindow.IsShown()) << "the camera is not placed yet";
+  client.placedFlags |= TClient::kFlagPlaced;
+  Post(0x201B, Words({3}));
+  EXPECT_TRUE(client.worldStoneWindow.IsShown());
+  EXPECT_EQ(client.currentLocation.index, 3);
 }
