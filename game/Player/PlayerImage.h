@@ -152,10 +152,11 @@ class TPlayerI : public TKZImage {
   // image's client (the local player's) takes them. Numbers the table does
   // not list do nothing; numbers outside the range go to the base. A kept
   // message whose data does not fit its record is dropped.
+  // The data holds the largest kept message: a speech line (152 bytes).
   struct CameraCommand {
     int32_t command = 0;
     int32_t length = 0;
-    uint8_t data[64] = {};
+    uint8_t data[152] = {};
   };
   static constexpr size_t kKeptCameraCommands = 64;
   static constexpr int32_t kFirstViewMessage = 0x2002;

@@ -21,9 +21,12 @@
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
+#include "game/Camera/ManualCameras.h"
+#include "game/Camera/ScriptedCameras.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/WindowClient.h"
+#include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Settings/Maps/Map.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -39,6 +42,34 @@
 #include "render/Device/REDevice.h"
 #include "render/Scene/REScene.h"
 #include "ui/Widgets/Component.h"
+
+namespace {
+
+TEVector3 FiniteOrZero(const TEVector3& v) {
+  return {std::isfinite(v.x) ? v.x : 0.0f, std::isfinite(v.y) ? v.y : 0.0f, std::isfinite(v.z) ? v.z : 0.0f};
+}
+
+// A shake item's record (TMultimediaShakeRecord's layout) as the camera's
+// request; numbers that are not finite act as 0.
+TCameraShakeRequest ShakeOfRecord(const uint8_t* record) {
+  auto number = [&](int32_t at) {
+    float value = 0.0f;
+    std::memcpy(&value, record + at, 4);
+    return std::isfinite(value) ? value : 0.0f;
+  };
+  TCameraShakeRequest request;
+  request.minFrequency = number(0);
+  request.maxFrequency = number(4);
+  request.minAmplitude = number(8);
+  request.maxAmplitude = number(12);
+  request.relaxation = number(16);
+  request.duration = number(20);
+  request.iterations = record[24];
+  request.direction = {number(28), number(32), number(36)};
+  return request;
+}
+
+}  // namespace
 
 TClient::TClient() {
   TECreateObject<TCameraManager>(ownedCameras_);
@@ -710,18 +741,8 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
       if (cameraManager) cameraManager->GetShakeManager().FadeAll();
       return;
     case TMultimediaShakeItem::kImageShake: {  // a shake item's record
-      TMultimediaShakeRecord shake;
-      if (length < static_cast<int32_t>(sizeof shake)) return;
-      std::memcpy(&shake, data, sizeof shake);
-      TCameraShakeRequest request;
-      request.minFrequency = number(0);
-      request.maxFrequency = number(4);
-      request.minAmplitude = number(8);
-      request.maxAmplitude = number(12);
-      request.relaxation = number(16);
-      request.duration = number(20);
-      request.iterations = shake.iterations;
-      request.direction = {number(28), number(32), number(36)};
+      if (length < static_cast<int32_t>(sizeof(TMultimediaShakeRecord))) return;
+      const TCameraShakeRequest request = ShakeOfRecord(data);
       DebugPrintf("Camera shake reached the player's image: amplitude %.3f to %.3f, %d iterations", kDebugProgress,
                   static_cast<double>(request.minAmplitude), static_cast<double>(request.maxAmplitude),
                   static_cast<int32_t>(request.iterations));
@@ -742,11 +763,85 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
       if (cameraManager) cameraManager->StopTrail();
       ShowHud(0.0f);
       return;
-    case 0x206D:
-      if (!cameraManager) return;
-      cameraManager->StopFixed();
-      if (TFollowCamera* follow = cameraManager->GetFollowCamera()) follow->ClearLookAtPoint();
+    case 0x2069: {  // {entity, optionally the trail block and its shake record}
+      if (length < 4 || !cameraManager) return;
+      TKZImage* target = FindSceneImage(word(0));
+      if (!target) return;
+      TCameraTrailParameters parameters;
+      if (length >= kTrailCameraBytes) {
+        float* block[] = {&parameters.distance, &parameters.transitionSpeed, &parameters.overshootFactor,
+                          &parameters.zoomOutDuration, &parameters.zoomOutSpeed, &parameters.zoomOutAcceleration,
+                          &parameters.maxZoomOutDistance, &parameters.lagFactor};
+        for (int32_t i = 0; i < 8; ++i) *block[i] = number(4 + 4 * i);
+        parameters.shake = ShakeOfRecord(data + 36);
+      }
+      HideHud(0, 0.0f);
+      StopFixedCamera();
+      cameraManager->StartTrail(target, parameters);
       return;
+    }
+    case 0x206A: {  // {entity}: its chase ends
+      TTrailCamera* trail = cameraManager ? cameraManager->GetTrailCamera() : nullptr;
+      if (length < 4 || !trail || trail->state != TTrailCamera::kChasing) return;
+      const auto* chased = trail->image.As<TKZImage>();
+      if (chased && chased->entityId == word(0)) trail->EndChase();
+      return;
+    }
+    case 0x206C:
+    case 0x206E: {  // {position, orientation, field of view}
+      if (length < kFixedCameraBytes || !cameraManager) return;
+      TFixedCameraSetup setup;
+      setup.position = {number(0), number(4), number(8)};
+      const TEQuaternion rotation = {number(12), number(16), number(20), number(24)};
+      if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f || rotation.w != 0.0f) setup.rotation = rotation;
+      if (number(28) > 0.0f) setup.fieldOfView = number(28);
+      if (command == 0x206C)
+        cameraManager->StartFixed(setup);
+      else
+        cameraManager->UpdateFixed(setup);
+      return;
+    }
+    case 0x206D:
+      StopFixedCamera();
+      return;
+    case 0x2005:  // {tower object kind, object entity, object number}
+      if (length >= 12) UseTowerObjectKind(word(0), FindSceneImage(word(4)), word(8));
+      return;
+    case 0x201B:  // {gate id}
+      if (length >= 4) OpenWorldStone(word(0));
+      return;
+    case 0x203E:  // {rack entity}
+      if (TKZImage* rack = length >= 4 ? FindSceneImage(word(0)) : nullptr) OpenItemRack(rack);
+      return;
+    // The scene's on-screen message is its speech line, the timed overlay its
+    // fade in from a colour.
+    case 0x2009:  // a speech line (TSpeechRecord, packed)
+      if (TScene* scene = GetGameScene()) scene->HandleMessage(kSceneStartSpeech, data, length);
+      return;
+    case 0x202F: {  // {speech id, optionally a stop-its-voice byte (else 1)}
+      TScene* scene = GetGameScene();
+      if (!scene || length < 4) return;
+      uint8_t stop[8] = {};
+      std::memcpy(stop, data, 4);
+      stop[4] = length >= 5 ? data[4] : 1;
+      scene->HandleMessage(kSceneStopSpeechOf, stop, 8);
+      return;
+    }
+    case 0x205E:
+      if (TScene* scene = GetGameScene()) scene->HandleMessage(kSceneStopSpeech, nullptr, 0);
+      return;
+    case 0x2029: {  // {seconds, colour}; none: the fade's default time from black
+      TScene* scene = GetGameScene();
+      if (!scene || (length != 0 && length < 8)) return;
+      uint8_t overlay[8] = {};
+      if (length == 0) {
+        std::memcpy(overlay, &scene->cutSceneFade.defaultDuration, 4);
+      } else {
+        std::memcpy(overlay, data, 8);
+      }
+      scene->HandleMessage(kSceneCutSceneFadeIn, overlay, 8);
+      return;
+    }
     case 0x2071:
       if (length >= 4) SetViewDistance(word(0), false);
       return;
@@ -758,6 +853,23 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
     case 0x2075:
       if (cameraManager) cameraManager->ClearLockOn();
       return;
+    case 0x207C: {  // aim mode: {first-person settings, acting character, bone owner}
+      TAimCameraMessage aim;
+      if (length < static_cast<int32_t>(sizeof aim) || !cameraManager) return;
+      std::memcpy(&aim, data, sizeof aim);
+      TKZImage* seat = FindSceneImage(aim.characterId);
+      if (!seat) return;
+      TFPCameraSettings settings;
+      settings.bone = aim.camera.bone;
+      settings.offset = FiniteOrZero(aim.camera.offset);
+      settings.SetTransitionTime(std::isfinite(aim.camera.transitionTime) ? aim.camera.transitionTime : 0.0f);
+      settings.field13 = aim.camera.second;
+      settings.SetTilt(FiniteOrZero(aim.camera.tilt));
+      StopFixedCamera();
+      // Without a bone owner the seat is the character's pivot.
+      cameraManager->StartFirstPerson(&settings, seat, aim.boneOwnerId != -1 ? aim.camera.bone : -1);
+      return;
+    }
     case 0x207D:
       if (!cameraManager) return;
       cameraManager->StopFirstPerson();
@@ -789,6 +901,17 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
     }
     default: return;
   }
+}
+
+TKZImage* TClient::FindSceneImage(int32_t entityId) const {
+  TKZScene* scene = GetEngineScene();
+  return scene && entityId != -1 ? scene->GetImageManager().FindImageById(entityId) : nullptr;
+}
+
+void TClient::StopFixedCamera() {
+  if (!cameraManager) return;
+  cameraManager->StopFixed();
+  if (TFollowCamera* follow = cameraManager->GetFollowCamera()) follow->ClearLookAtPoint();
 }
 
 void TClient::PlacePlayerCamera(const CameraPlacement& placement) {

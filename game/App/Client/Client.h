@@ -287,14 +287,34 @@ class TClient : public TKZClient {
   };
   // The camera and control commands the player image kept (TPlayerI):
   // sequences and rails of the world's map by their ids, camera profiles by
-  // their index in the game's profile list, the input controls on and off.
-  // Data too short for its command is dropped.
+  // their index in the game's profile list, the input controls on and off;
+  // the first-person, trail and fixed cameras on the scene's images by
+  // their entity ids; the tower object (0x2005: {kind, entity, number}),
+  // gate (0x201B: {gate id}) and item rack (0x203E: {entity}) windows; the
+  // scene's speech line (0x2009 a packed TSpeechRecord, 0x202F {id,
+  // optional stop-its-voice byte}, 0x205E) and fade in (0x2029). Data too
+  // short for its command is dropped.
   void HandlePlayerCameraCommand(int32_t command, const uint8_t* data, int32_t length);
   // 0x2025: {old camera sequence id, entry cut-scene id, rail id, rail
   // target, two rail numbers, leader position, leader facing (x, z)}; the
   // ids -1 for none.
   static constexpr int32_t kEntryCameraBytes = 44;
+  // 0x2069: {entity id; the trail block: distance, transition speed,
+  // overshoot factor, zoom out duration, speed and acceleration, max zoom
+  // out distance, lag factor; its shake as a shake item's 40-byte record};
+  // with the id alone the trail camera's default block.
+  static constexpr int32_t kTrailCameraBytes = 76;
+  // 0x206C and 0x206E: {position, orientation quaternion (x, y, z, w),
+  // field of view in radians}; a zero quaternion and a field of view not
+  // above 0 keep the setup's defaults.
+  static constexpr int32_t kFixedCameraBytes = 32;
   int32_t loopedSound_ = -1;  // the player's interface loop (0x202A), -1 none
+  // The image of the entity in the client's scene; null for -1, without a
+  // scene or an image.
+  TKZImage* FindSceneImage(int32_t entityId) const;
+  // Back from the fixed camera to the follow camera, its look-at point
+  // cleared.
+  void StopFixedCamera();
   // The map's camera sequence or rail of the id and class; null for none.
   TEObject* FindMapCameraResource(int32_t id, uint32_t classId) const;
   // Sets the placed flag (the quest and world-stone prompts wait for it),
