@@ -1136,6 +1136,7 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds, st
     if (id < 0) return Fail(std::string("cannot make the kind ") + kind.name);
     kindIds->push_back(id);
   }
+  TERef creeper;
   for (const auto& [name, which] : {std::pair<const char*, BehaviorKind>{"STROLLER", BehaviorKind::kStroller},
                                     {"GUARD", BehaviorKind::kGuard},
                                     {"ATTACKER", BehaviorKind::kAttacker},
@@ -1145,11 +1146,18 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds, st
     const int32_t id = AddToPack(pack, resource, name);
     if (id < 0) return Fail(std::string("cannot make the kind ") + name);
     kindIds->push_back(id);
+    if (which == BehaviorKind::kCreeper) creeper = resource;
   }
   if (int result = AddPursuitKinds(pack, pursuitKindIds)) return result;
-  // Last, so that every resource before it keeps its id.
+  // Last, so that every resource before it keeps its id; the creeper's
+  // environment item links it by that id.
   TERef basinAir = NewBasinAir();
-  if (AddToPack(pack, basinAir, kBasinAirName) < 0) return Fail("cannot add the basin's air");
+  const int32_t basinAirId = AddToPack(pack, basinAir, kBasinAirName);
+  if (basinAirId < 0 || !creeper.As<TCharacterR>()) return Fail("cannot add the basin's air");
+  TMultimediaR& creeperItems = creeper.As<TCharacterR>()->multimedia;
+  for (int32_t i = 0; i < creeperItems.GetCount(); ++i)
+    if (auto* air = dynamic_cast<TMultimediaEnvironmentItem*>(creeperItems.GetItem(i)))
+      air->environment.SetResourceId(basinAirId);
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kCharacterPackPath);
   return 0;
 }
