@@ -40,6 +40,9 @@
 #include "game/Commands/ClientCommands.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZEnvironment.h"
+#include "kz/World/KZEnvironmentSet.h"
+#include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "render/Materials/REMaterialFamilies.h"
@@ -543,7 +546,8 @@ TEST_F(ThreadedSampleCharacterTest, TheAttackersStrikeShakesThePlayersViewThroug
 // The attacker's strike carries a rumble beside its shake, one that reaches
 // a pad near the striker; the creeper (south of the basin) fades the
 // basin's air in: its environment item's link resolves to the pack's set
-// and the fade's start reaches the creeper's image.
+// and the fade starts on the creeper's image, in the client scene's
+// environment.
 struct FeedbackSeen {
   std::mutex lock;
   const TMultimediaRumbleItem* rumble = nullptr;
@@ -580,9 +584,40 @@ void SeeFeedback(void* context, TKZWorld* world, TKZSimulationData*) {
   }
 }
 
+// The scene's fade of the basin's air, once its image has started it.
+const TKZEnvironmentFade* BasinAirFade(TRenderDisplay& display) {
+  auto* scene = display.GetClient(0) ? dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene()) : nullptr;
+  if (!scene) return nullptr;
+  const TKZEnvironmentFadeList& fades = scene->GetEnvironmentManager().fades;
+  for (int32_t i = 0; i < fades.GetCount(); ++i)
+    if (std::strstr(fades.GetFade(i)->name.CStr(), "BASIN_AIR")) return fades.GetFade(i);
+  return nullptr;
+}
+
 TEST_F(ThreadedSampleCharacterTest, TheStrikeRumblesNearbyPadsAndTheCreeperFadesInTheBasinsAir) {
   FeedbackSeen seen;
-  PlayWithTickHook(&SeeFeedback, &seen, seen.lock, [&] { return seen.rumble && seen.airStarted; });
+  WriteSettings(true);
+  WriteSample();
+  SetWorldTickHook(&SeeFeedback, &seen);
+  {
+    TPCRenderDisplay display;
+    StartSampleMap(display);
+    if (!HasFatalFailure()) {
+      EXPECT_TRUE(FramesUntil(display, [&] {
+        std::lock_guard<std::mutex> guard(seen.lock);
+        return seen.rumble && seen.airStarted && BasinAirFade(display);
+      }));
+      // The fade of the ambient light only, rising over its second.
+      if (const TKZEnvironmentFade* fade = BasinAirFade(display)) {
+        EXPECT_EQ(fade->mask, 1 << kEnvGroupAmbient);
+        EXPECT_EQ(fade->fadeIn, 1000000);
+        ASSERT_NE(fade->set, nullptr);
+        EXPECT_NE(fade->set->lightAmbient, TKZEnvironmentSet().lightAmbient) << "the basin's own air";
+      }
+      CloseAndShutDown(display);
+    }
+  }
+  SetWorldTickHook(nullptr, nullptr);
   std::lock_guard<std::mutex> guard(seen.lock);
   ASSERT_NE(seen.rumble, nullptr) << "a rumble among the strike's items";
   // Modes 0 (none), 1 (the own entity's only) and 2 (everywhere) are not
