@@ -622,7 +622,8 @@ void AddStrikeEffects(TMultimediaR& list) {
 }
 
 // The air by the basin: a cool, damp ambient light that the creeper (which
-// stands south of the basin) brings about itself while it lives.
+// stands south of the basin) brings about itself while it lives, felt
+// whole within 20 m of it and fading out by 30 m (the set's range).
 constexpr const char* kBasinAirName = "BASIN_AIR";
 constexpr float kBasinAirFadeSeconds = 1.0f;
 
