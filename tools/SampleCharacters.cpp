@@ -39,6 +39,7 @@
 #include "kz/Core/KZResourcePackItem.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZEnvironmentSet.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "render/Materials/REMaterialFamilies.h"
@@ -606,6 +607,48 @@ void AddStrikeEffects(TMultimediaR& list) {
     link->relaxation = 1.0f;
   }
   list.Add(shake);
+  // With the shake, the pad of a player whose camera is near rumbles: full
+  // at the striker, fading to nothing at the shake's range.
+  made.Adopt(new TMultimediaRumbleItem);
+  auto* rumble = made.As<TMultimediaRumbleItem>();
+  rumble->timingMode = TMultimediaItemR::kTimingProgress;
+  rumble->startTime = kStrikeShakeProgress;
+  rumble->stopTime = 1.0f;
+  rumble->strengthLeft = 0.6f;
+  rumble->strengthRight = 0.8f;
+  rumble->locationMode = TMultimediaRumbleItem::kModeLinear;
+  rumble->range = kStrikeShakeRange;
+  list.Add(rumble);
+}
+
+// The air by the basin: a cool, damp ambient light that the creeper (which
+// stands south of the basin) brings about itself while it lives, felt
+// whole within 20 m of it and fading out by 30 m (the set's range).
+constexpr const char* kBasinAirName = "BASIN_AIR";
+constexpr float kBasinAirFadeSeconds = 1.0f;
+
+TERef NewBasinAir() {
+  TERef held;
+  auto* resource = new TKZEnvironmentSetResource;
+  held.Adopt(resource);
+  resource->set.lightAmbient = 0x00687890;
+  return held;
+}
+
+// Fades the basin's air in over a second from the character's start; once
+// it stops (the character leaves play), the air lingers a second and fades
+// out over another. Only the ambient light follows it.
+void AddBasinAir(TMultimediaR& list) {
+  TERef made;
+  made.Adopt(new TMultimediaEnvironmentItem);
+  auto* air = made.As<TMultimediaEnvironmentItem>();
+  air->timingMode = TMultimediaItemR::kTimingTimed;
+  air->startTime = 0.0f;
+  air->stopTime = -1.0f;  // before the start: never stops by time
+  air->environment.SetTargetByName(Reference(kBasinAirName).c_str());
+  air->fadeIn = air->linger = air->fadeOut = kBasinAirFadeSeconds;
+  air->filter = 1u << kEnvGroupAmbient;
+  list.Add(air);
 }
 
 // A sound item on a trigger of the character's multimedia.
@@ -888,6 +931,7 @@ TERef NewBehaviorKind(const char* name, BehaviorKind which) {
     }
     case BehaviorKind::kCreeper: {
       if (!SetOnlyBehavior(kind, TDefaultBehaviorR::kClassId, "Default") || !AddCreeperBehaviors(kind)) return TERef();
+      AddBasinAir(kind->multimedia);
       break;
     }
   }
@@ -1093,6 +1137,7 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds, st
     if (id < 0) return Fail(std::string("cannot make the kind ") + kind.name);
     kindIds->push_back(id);
   }
+  TERef creeper;
   for (const auto& [name, which] : {std::pair<const char*, BehaviorKind>{"STROLLER", BehaviorKind::kStroller},
                                     {"GUARD", BehaviorKind::kGuard},
                                     {"ATTACKER", BehaviorKind::kAttacker},
@@ -1102,8 +1147,18 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds, st
     const int32_t id = AddToPack(pack, resource, name);
     if (id < 0) return Fail(std::string("cannot make the kind ") + name);
     kindIds->push_back(id);
+    if (which == BehaviorKind::kCreeper) creeper = resource;
   }
   if (int result = AddPursuitKinds(pack, pursuitKindIds)) return result;
+  // Last, so that every resource before it keeps its id; the creeper's
+  // environment item links it by that id.
+  TERef basinAir = NewBasinAir();
+  const int32_t basinAirId = AddToPack(pack, basinAir, kBasinAirName);
+  if (basinAirId < 0 || !creeper.As<TCharacterR>()) return Fail("cannot add the basin's air");
+  TMultimediaR& creeperItems = creeper.As<TCharacterR>()->multimedia;
+  for (int32_t i = 0; i < creeperItems.GetCount(); ++i)
+    if (auto* air = dynamic_cast<TMultimediaEnvironmentItem*>(creeperItems.GetItem(i)))
+      air->environment.SetResourceId(basinAirId);
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kCharacterPackPath);
   return 0;
 }

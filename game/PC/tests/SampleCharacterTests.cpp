@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "effects/MultimediaFeedback.h"
+#include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Behaviors/Core/AnimBehavior.h"
 #include "game/Behaviors/Combat/AttackBehavior.h"
 #include "game/Behaviors/Core/DeadBehavior.h"
@@ -38,6 +40,9 @@
 #include "game/Commands/ClientCommands.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZEnvironment.h"
+#include "kz/World/KZEnvironmentSet.h"
+#include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "render/Materials/REMaterialFamilies.h"
@@ -536,6 +541,100 @@ TEST_F(ThreadedSampleCharacterTest, TheAttackersStrikeShakesThePlayersViewThroug
       },
       33333);
   EXPECT_GE(strikesBeforeTheShake, 1) << "the shake came with a strike";
+}
+
+// The attacker's strike carries a rumble beside its shake, one that reaches
+// a pad near the striker; the creeper (south of the basin) fades the
+// basin's air in: its environment item's link resolves to the pack's set
+// and the fade starts on the creeper's image, in the client scene's
+// environment.
+struct FeedbackSeen {
+  std::mutex lock;
+  const TMultimediaRumbleItem* rumble = nullptr;
+  float rumbleLeft = -1.0f, rumbleRight = -1.0f, rumbleRange = -1.0f;
+  int32_t rumbleMode = -1;
+  bool airLinked = false, airStarted = false;
+  float airFadeIn = -1.0f, airLinger = -1.0f, airFadeOut = -1.0f;
+};
+
+void SeeFeedback(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* seen = static_cast<FeedbackSeen*>(context);
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* attacker = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAttackerId));
+  auto* creeper = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kCreeperId));
+  std::lock_guard<std::mutex> guard(seen->lock);
+  if (const TCharacterR* kind = attacker ? attacker->GetCharacterResource() : nullptr)
+    for (int32_t i = 0; i < kind->actionList.GetCount(); ++i) {
+      auto* strike = dynamic_cast<TCStrikeActionR*>(kind->actionList.GetItem(i));
+      if (!strike || strike->actionId != sample::kAttackerStrikeActionId) continue;
+      for (int32_t j = 0; j < strike->multimedia.GetCount(); ++j)
+        if (auto* rumble = dynamic_cast<const TMultimediaRumbleItem*>(strike->multimedia.GetItem(j))) {
+          seen->rumble = rumble;
+          seen->rumbleLeft = rumble->strengthLeft, seen->rumbleRight = rumble->strengthRight;
+          seen->rumbleRange = rumble->range, seen->rumbleMode = rumble->locationMode;
+        }
+    }
+  if (!creeper) return;
+  for (const TMultimediaLiveRecord& record : creeper->multimedia.mainRecords) {
+    auto* air = dynamic_cast<TMultimediaEnvironmentItem*>(record.item);
+    if (!air) continue;
+    seen->airLinked = air->environment.GetSet() != nullptr;
+    seen->airFadeIn = air->fadeIn, seen->airLinger = air->linger, seen->airFadeOut = air->fadeOut;
+    if (record.flags & TMultimediaLiveRecord::kHandled) seen->airStarted = true;
+  }
+}
+
+// The scene's fade of the basin's air, once its image has started it.
+const TKZEnvironmentFade* BasinAirFade(TRenderDisplay& display) {
+  auto* scene = display.GetClient(0) ? dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene()) : nullptr;
+  if (!scene) return nullptr;
+  const TKZEnvironmentFadeList& fades = scene->GetEnvironmentManager().fades;
+  for (int32_t i = 0; i < fades.GetCount(); ++i)
+    if (std::strstr(fades.GetFade(i)->name.CStr(), "BASIN_AIR")) return fades.GetFade(i);
+  return nullptr;
+}
+
+TEST_F(ThreadedSampleCharacterTest, TheStrikeRumblesNearbyPadsAndTheCreeperFadesInTheBasinsAir) {
+  FeedbackSeen seen;
+  WriteSettings(true);
+  WriteSample();
+  SetWorldTickHook(&SeeFeedback, &seen);
+  {
+    TPCRenderDisplay display;
+    StartSampleMap(display);
+    if (!HasFatalFailure()) {
+      EXPECT_TRUE(FramesUntil(display, [&] {
+        std::lock_guard<std::mutex> guard(seen.lock);
+        return seen.rumble && seen.airStarted && BasinAirFade(display);
+      }));
+      // The fade of the ambient light only, rising over its second.
+      if (const TKZEnvironmentFade* fade = BasinAirFade(display)) {
+        EXPECT_EQ(fade->mask, 1 << kEnvGroupAmbient);
+        EXPECT_EQ(fade->fadeIn, 1000000);
+        ASSERT_NE(fade->set, nullptr);
+        EXPECT_NE(fade->set->lightAmbient, TKZEnvironmentSet().lightAmbient) << "the basin's own air";
+      }
+      CloseAndShutDown(display);
+    }
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_NE(seen.rumble, nullptr) << "a rumble among the strike's items";
+  // Modes 0 (none), 1 (the own entity's only) and 2 (everywhere) are not
+  // felt by distance from the striker.
+  EXPECT_TRUE(seen.rumbleMode >= TMultimediaRumbleItem::kModeInRange &&
+              seen.rumbleMode <= TMultimediaRumbleItem::kModeHalving);
+  EXPECT_GT(seen.rumbleRange, 0.0f);
+  for (const float strength : {seen.rumbleLeft, seen.rumbleRight}) {
+    EXPECT_GT(strength, 0.0f);
+    EXPECT_LE(strength, 1.0f);
+  }
+  EXPECT_TRUE(seen.airLinked) << "the item's environment is the pack's set";
+  EXPECT_TRUE(seen.airStarted) << "the fade's start went to the creeper's image";
+  for (const float seconds : {seen.airFadeIn, seen.airLinger, seen.airFadeOut}) {
+    EXPECT_GE(seconds, 0.5f);
+    EXPECT_LE(seconds, 2.0f);
+  }
 }
 
 TEST_F(ThreadedSampleCharacterTest, ThePlacedCharactersBodiesAreTexturedMeshesInTheirMaterials) {
