@@ -466,6 +466,22 @@ TEST_F(SceneDebris, AStaticPresenceOfCollisionBoxesTakesOneActorPerBoxWithItsFra
   model->collider.Detach();
 }
 
+// A core that outlives the physics system (its last holder lets it go after
+// the program shut the system down) finds its world gone with its actors:
+// nothing of it is touched again.
+TEST_F(SceneDebris, AWorldTheSystemShutDownIsNotReleasedAgain) {
+  TERef model = Model(1);
+  model.As<TREModelResource>()->box = TREOrientedBox{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1.0f, 1.0f, 1.0f}, {0, 0, 0}};
+  const TPresenceAddRecord record = Presence(3, model.As<TREModelResource>(), 0, TPresenceAddRecord::kDynamic);
+  scene_.HandleMessage(4, &record, static_cast<int32_t>(sizeof record));
+  ASSERT_EQ(scene_.GetPresences().size(), 1u);
+  PXCSystem::ShutdownPXC();
+  ASSERT_FALSE(PXCSystem::OwnsWorld(scene_.GetWorld()));
+  scene_.Shutdown();
+  EXPECT_EQ(scene_.GetWorld(), nullptr);
+  EXPECT_TRUE(scene_.GetPresences().empty());
+}
+
 TEST(PresencePoses, TwoPosesOfOneEntityInATickTravelAsOneRecordWithTheLaterPose) {
   PresencePoseBatch batch;
   batch.Reset();
