@@ -391,6 +391,18 @@ TEST_F(FragmentWorld, AStandingBreakableIsFoundAtItsRestingNodeAndApproachedFrom
   EXPECT_EQ(ring.custom, 0);
   EXPECT_EQ(ring.slots, static_cast<int32_t>(reach / 0.7f * 6.2831855f));
   EXPECT_NEAR(ring.radius, reach + 1.0f, 1e-4f);
+
+  // Taken out of the world and back: standing at its old node, but with no
+  // footprint until its next update places one; no approach places before.
+  breakable->Deactivate();
+  breakable->Activate(&world);
+  ASSERT_TRUE(breakable->IsStanding());
+  ASSERT_FALSE(breakable->footprintPlaced);
+  TKZMoveTargetList again;
+  EXPECT_EQ(target->CollectApproachNodes(request, &again), -1);
+  EXPECT_EQ(again.GetCount(), 0);
+  breakable->Update(time += 100000, 100000);
+  EXPECT_EQ(target->CollectApproachNodes(request, &again), 0);
 }
 
 // Answers as the player's avatar does to a kind test.
