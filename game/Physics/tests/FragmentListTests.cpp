@@ -24,6 +24,8 @@
 #include "kz/World/KZWorldClock.h"
 #include "sound/Multimedia.h"
 #include "game/Physics/tests/ParticleWorld.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
 
 namespace fragmentlisttests {
@@ -389,6 +391,18 @@ TEST_F(FragmentWorld, AStandingBreakableIsFoundAtItsRestingNodeAndApproachedFrom
   EXPECT_EQ(ring.custom, 0);
   EXPECT_EQ(ring.slots, static_cast<int32_t>(reach / 0.7f * 6.2831855f));
   EXPECT_NEAR(ring.radius, reach + 1.0f, 1e-4f);
+
+  // Taken out of the world and back: standing at its old node, but with no
+  // footprint until its next update places one; no approach places before.
+  breakable->Deactivate();
+  breakable->Activate(&world);
+  ASSERT_TRUE(breakable->IsStanding());
+  ASSERT_FALSE(breakable->footprintPlaced);
+  TKZMoveTargetList again;
+  EXPECT_EQ(target->CollectApproachNodes(request, &again), -1);
+  EXPECT_EQ(again.GetCount(), 0);
+  breakable->Update(time += 100000, 100000);
+  EXPECT_EQ(target->CollectApproachNodes(request, &again), 0);
 }
 
 // Answers as the player's avatar does to a kind test.
@@ -471,6 +485,54 @@ TEST(FragmentInfo, PropertiesReadBackAsTheDesignerSetsThem) {
       EXPECT_FLOAT_EQ(FloatFromPropertyWord(word), c.stored) << name << " " << c.set;
     }
   EXPECT_STREQ(piece.collisionMeshName.CStr(), "INVALID");
+}
+
+// The stored forms, pinned against hand-laid bytes: each field under its own
+// id, so no two fields share one and a reader finds each where it belongs.
+TEST(FragmentStoredForm, EachFieldLiesUnderItsOwnId) {
+  using testsupport::ArchiveChunk;
+  using testsupport::ArchiveEntries;
+  using testsupport::ArchiveEntriesBetween;
+  using testsupport::WriteArchive;
+
+  TFragmentListInfo list;
+  list.maxLinkForce = 1000.0f;
+  list.maxLinkTorque = 2000.0f;
+  list.linkBreakTime = 0.25f;
+  const auto links = ArchiveChunk().Float(13, 1000.0f).Float(14, 2000.0f).Float(15, 0.25f).Bytes();
+  EXPECT_EQ(ArchiveEntriesBetween(WriteArchive(list), 13, 15), ArchiveEntries(links));
+  TFragmentListInfo readList;
+  ASSERT_TRUE(testsupport::ReadArchive(readList, links));
+  EXPECT_EQ(readList.maxLinkForce, 1000.0f);
+  EXPECT_EQ(readList.maxLinkTorque, 2000.0f);
+
+  const auto pieceBytes = ArchiveChunk()
+                              .Chunk(10, ArchiveChunk().String(20, "rock_a"))
+                              .Float(20, 1.0f)
+                              .Float(21, 2.0f)
+                              .Float(22, 3.0f)
+                              .Float(23, 4.0f)
+                              .Byte(24, 1)
+                              .Bytes();
+  TFragmentInfo piece;
+  ASSERT_TRUE(testsupport::ReadArchive(piece, pieceBytes));
+  EXPECT_STREQ(piece.model.GetReference().CStr(), "rock_a");
+  EXPECT_EQ(piece.minSpin, 3.0f);
+  EXPECT_EQ(piece.maxSpin, 4.0f);
+  // The embedded links in between are written even when unset.
+  const auto written = WriteArchive(piece);
+  EXPECT_EQ(ArchiveEntriesBetween(written, 0, 10), ArchiveEntriesBetween(pieceBytes, 0, 10));
+  EXPECT_EQ(ArchiveEntriesBetween(written, 20, 24), ArchiveEntriesBetween(pieceBytes, 20, 24));
+
+  // The breakable resource's life tracker under 31, after the task under 30.
+  TBreakableSimPhysicsParticleR breakable;
+  breakable.life.maximumLife = 250.0f;
+  const auto entries = ArchiveEntriesBetween(WriteArchive(breakable), 30, 31);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].first, 30);
+  EXPECT_EQ(entries[1].first, 31);
+  EXPECT_EQ(ArchiveEntriesBetween(entries[1].second, 10, 10),
+            ArchiveEntries(ArchiveChunk().Float(10, 250.0f).Bytes()));
 }
 
 TEST(FragmentCollisionGroups, ElevenPairsStopColliding) {

@@ -50,6 +50,7 @@ TEST(ParticleExplosionInfo, AnExplosionFillsMessageTwentyOneFromTheInfo) {
   EXPECT_FALSE(FillParticleExplosion(nullptr, pose, &info, 1.0f, &record)) << "no model: nothing to post";
   EXPECT_EQ(PostParticleExplosion(nullptr, nullptr, pose, &info, 1.0f), -1);
   ASSERT_TRUE(FillParticleExplosion(&model, pose, &info, 0.5f, &record));
+  EXPECT_EQ(PostParticleExplosion(nullptr, &model, pose, &info, 0.5f), -1) << "no world's core to post it to";
   EXPECT_EQ(record.resource, &model);
   EXPECT_EQ(record.linearSpeed[0], 2.0f);
   EXPECT_EQ(record.angularSpeed[1], 7.0f);

@@ -424,10 +424,13 @@ TEST_F(SceneDebris, AStaticPresenceOfCollisionBoxesTakesOneActorPerBoxWithItsFra
   TEResourceManager manager;
   TERef collider;
   collider.Adopt(new TREColliderResource);
-  // The second box's frame is left-handed: its third axis is rebuilt.
-  const TREOrientedBox boxes[2] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1.0f, 2.0f, 3.0f}, {0, 5, 0}},
-                                   {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {0.5f, 0.5f, 0.5f}, {4, 0, 0}}};
-  collider.As<TREColliderResource>()->SetBoxes(boxes, 2);
+  // The second box's frame is left-handed: its third axis is rebuilt; the
+  // third, a quarter turn about y, has a first axis twice unit length: it is
+  // made unit, and the turn stays a quarter turn.
+  const TREOrientedBox boxes[3] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1.0f, 2.0f, 3.0f}, {0, 5, 0}},
+                                   {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {0.5f, 0.5f, 0.5f}, {4, 0, 0}},
+                                   {{{0, 0, -2}, {0, 1, 0}, {1, 0, 0}}, {0.5f, 0.5f, 0.5f}, {0, 0, 6}}};
+  collider.As<TREColliderResource>()->SetBoxes(boxes, 3);
   ASSERT_EQ(manager.RegisterResource(collider.As<TREColliderResource>(), "[SYSTEM]WALLBOXES", 1), S_OK);
   TERef made = Model(1);
   auto* model = made.As<TREModelResource>();
@@ -437,7 +440,7 @@ TEST_F(SceneDebris, AStaticPresenceOfCollisionBoxesTakesOneActorPerBoxWithItsFra
 
   const TPresenceAddRecord record = Presence(8, model, 2, TPresenceAddRecord::kStatic);
   scene_.HandleMessage(4, &record, static_cast<int32_t>(sizeof record));
-  ASSERT_EQ(scene_.GetPresences().count(8), 2u);
+  ASSERT_EQ(scene_.GetPresences().count(8), 3u);
   std::vector<const plat::physics::ShapeDesc*> shapes;
   for (auto [it, end] = scene_.GetPresences().equal_range(8); it != end; ++it) {
     const NewActorDescription* described = static_cast<TXActor*>(it->second)->GetDescription();
@@ -449,14 +452,34 @@ TEST_F(SceneDebris, AStaticPresenceOfCollisionBoxesTakesOneActorPerBoxWithItsFra
   EXPECT_EQ(shapes[0]->local.position.y, 5.0f);
   EXPECT_NEAR(std::fabs(shapes[1]->local.rotation.w), 1.0f, 1e-5f) << "the rebuilt frame is the identity";
   EXPECT_EQ(shapes[1]->local.position.x, 4.0f);
+  const auto& scaled = shapes[2]->local.rotation;
+  EXPECT_NEAR(std::fabs(scaled.w), std::sqrt(0.5f), 1e-5f);
+  EXPECT_NEAR(std::fabs(scaled.y), std::sqrt(0.5f), 1e-5f);
+  EXPECT_NEAR(std::fabs(scaled.x) + std::fabs(scaled.z), 0.0f, 1e-5f);
 
   // Not static: one actor with every box.
   const TPresenceAddRecord moving = Presence(8, model, 2, TPresenceAddRecord::kDynamic);
   scene_.HandleMessage(4, &moving, static_cast<int32_t>(sizeof moving));
   ASSERT_EQ(scene_.GetPresences().count(8), 1u);
-  EXPECT_EQ(scene_.GetPresences().find(8)->second->GetShapeCount(), 2);
+  EXPECT_EQ(scene_.GetPresences().find(8)->second->GetShapeCount(), 3);
   scene_.Shutdown();
   model->collider.Detach();
+}
+
+// A core that outlives the physics system (its last holder lets it go after
+// the program shut the system down) finds its world gone with its actors:
+// nothing of it is touched again.
+TEST_F(SceneDebris, AWorldTheSystemShutDownIsNotReleasedAgain) {
+  TERef model = Model(1);
+  model.As<TREModelResource>()->box = TREOrientedBox{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1.0f, 1.0f, 1.0f}, {0, 0, 0}};
+  const TPresenceAddRecord record = Presence(3, model.As<TREModelResource>(), 0, TPresenceAddRecord::kDynamic);
+  scene_.HandleMessage(4, &record, static_cast<int32_t>(sizeof record));
+  ASSERT_EQ(scene_.GetPresences().size(), 1u);
+  PXCSystem::ShutdownPXC();
+  ASSERT_FALSE(PXCSystem::OwnsWorld(scene_.GetWorld()));
+  scene_.Shutdown();
+  EXPECT_EQ(scene_.GetWorld(), nullptr);
+  EXPECT_TRUE(scene_.GetPresences().empty());
 }
 
 TEST(PresencePoses, TwoPosesOfOneEntityInATickTravelAsOneRecordWithTheLaterPose) {
