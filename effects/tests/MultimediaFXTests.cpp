@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -712,8 +713,13 @@ TEST_F(MultimediaBeamItems, AnEffectItemSendsItsTargetsPoint) {
     bool sends;
     float x, y, z;
   } cases[] = {{2, true, 1.0f, 2.0f, 50.0f}, {1, true, 0.0f, 2.0f, 0.0f}, {6, false, 0.0f, 0.0f, 0.0f}};
-  for (const Case& c : cases) {
-    TMultimediaR own;
+  // Every case's list (and item) lives to the end: the image keys what it
+  // was sent by the item, so a later item made where an earlier one was
+  // would find the earlier targets.
+  TMultimediaR owns[std::size(cases)];
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    TMultimediaR& own = owns[n];
     auto* item = Add<TMultimediaFXItem>(own);
     item->timingMode = TMultimediaItemR::kTimingTimed;
     item->stopTime = 100.0f;

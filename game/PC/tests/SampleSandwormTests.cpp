@@ -103,23 +103,24 @@ TEST_F(ThreadedSampleSandwormTest, TheSandwormHuntsEruptsUnderItsPreyDevoursItAn
     EXPECT_EQ(s.action, -1) << s.tick;
   }
   // The tremor shook the player's view (the avatar stands within "Tremor
-  // Radius") once, with its record, and ended the shake once before the
-  // eruption.
+  // Radius") with its record, and ended the shake once before the eruption.
+  // The attacker's strikes shake the view too, with the same record, at any
+  // time: the tremor's shake is the one from its waking on.
   int32_t shakes = 0, ends = 0;
   for (const Posted& p : ParsePosts(trace)) {
     if (p.tick >= erupted + 1) break;
     if (p.command == kTremorShakeCommand) {
-      ++shakes;
       EXPECT_EQ(p.size, kTremorRecordSize);
-      EXPECT_GE(p.tick, woke);
+      if (p.tick >= woke) ++shakes;
     }
     if (p.command == kTremorEndCommand) {
       ++ends;
-      EXPECT_EQ(shakes, 1) << "the end follows the shake";
+      EXPECT_GE(shakes, 1) << "the end follows the shake";
+      EXPECT_GE(p.tick, woke);
       EXPECT_EQ(p.size, 0);
     }
   }
-  EXPECT_EQ(shakes, 1);
+  EXPECT_GE(shakes, 1);
   EXPECT_EQ(ends, 1);
   // It comes up under the prey, grasps and devours it.
   for (const Step& s : worm)
