@@ -446,6 +446,93 @@ TEST_F(MultimediaTrailItems, AFailedImageStartLetsGoOfItsState) {
   EXPECT_EQ(TMultimediaTrailStatePool::InUse(), 0);
 }
 
+// The first update after a start that placed a single blade: the metre the
+// blade moved since is filled in from the animation before the new blade.
+TEST_F(MultimediaTrailItems, TheFirstUpdateFillsInTheSwingAfterASingleBlade) {
+  auto* item = AddTrail();
+  TMultimediaLiveRecord record;
+  record.item = item;
+  record.list = &list;
+  ASSERT_EQ(item->Start(&media, &record, 0), 0);
+  image.Update(1000000);
+  ASSERT_EQ(image.records.size(), 1u);
+  TFXEffect* effect = Effects()->FindEffect(7, image.records[0].handle);
+  ASSERT_NE(effect, nullptr);
+  ASSERT_NE(effect->trail, nullptr);
+  const TFXSwordTrailSegmentList& samples = effect->trail->samples;
+  ASSERT_EQ(samples.GetCount(), 1);
+  picture.transform.position.x = 11.0f;
+  image.Update(1100000);
+  // The first blade, 5 fill-ins and the current one.
+  ASSERT_EQ(samples.GetCount(), 7);
+  EXPECT_FLOAT_EQ(samples.At(0)->farPoint.x, 10.0f);
+  EXPECT_FLOAT_EQ(samples.At(6)->farPoint.x, 11.0f);
+  for (int32_t i = 1; i < 7; ++i) EXPECT_GT(samples.At(i)->farPoint.x, samples.At(i - 1)->farPoint.x) << i;
+  item->Stop(&media, &record);
+  image.Update(1200000);
+  image.Update(1300000);
+  EXPECT_TRUE(image.records.empty());
+  EXPECT_EQ(TMultimediaTrailStatePool::InUse(), 0);
+}
+
+// An image whose engine image is gone answers -1 to an update, even in the
+// frame the trail started (which otherwise has nothing to do and answers 0).
+TEST_F(MultimediaTrailItems, AnUpdateWithoutTheEngineImageAnswersMinusOne) {
+  auto* item = AddTrail();
+  TMultimediaLiveRecord record;
+  record.item = item;
+  record.list = &list;
+  ASSERT_EQ(item->Start(&media, &record, 0), 0);
+  image.Update(1000000);
+  ASSERT_EQ(image.records.size(), 1u);
+  TMultimediaImageRecord& running = image.records[0];
+  ASSERT_NE(running.handle, -1);
+  TKZImage* engine = image.image;
+  image.image = nullptr;
+  EXPECT_EQ(item->ImageUpdate(&image, &running), -1);
+  image.image = engine;
+  EXPECT_EQ(item->ImageUpdate(&image, &running), 0);
+  item->Stop(&media, &record);
+  image.Update(1100000);
+  image.Update(1200000);
+  EXPECT_TRUE(image.records.empty());
+  EXPECT_EQ(TMultimediaTrailStatePool::InUse(), 0);
+}
+
+// Closing the world clears the states no side holds and leaves one still
+// held as it is, for the side that holds it.
+TEST(MultimediaTrailStatePool, ClosingTheWorldClearsOnlyTheStatesNobodyHolds) {
+  const int32_t held = TMultimediaTrailStatePool::Take();
+  const int32_t freed = TMultimediaTrailStatePool::Take();
+  ASSERT_GE(held, 0);
+  ASSERT_GE(freed, 0);
+  for (int32_t index : {held, freed}) {
+    TMultimediaTrailState* state = TMultimediaTrailStatePool::At(index);
+    state->topBone = 3;
+    state->bottomBone = 4;
+    state->weapon = {1.0f, 2.0f, 3.0f};
+    state->lateOffset = 500;
+  }
+  TMultimediaTrailStatePool::Release(freed);
+  TMultimediaTrailStatePool::CloseWorld();
+  const TMultimediaTrailState& kept = *TMultimediaTrailStatePool::At(held);
+  EXPECT_EQ(kept.count.load(), 1);
+  EXPECT_EQ(kept.topBone, 3);
+  EXPECT_EQ(kept.bottomBone, 4);
+  EXPECT_EQ(kept.weapon.z, 3.0f);
+  EXPECT_EQ(kept.lateOffset, 500);
+  const TMultimediaTrailState& cleared = *TMultimediaTrailStatePool::At(freed);
+  EXPECT_EQ(cleared.topBone, -1);
+  EXPECT_EQ(cleared.bottomBone, -1);
+  EXPECT_EQ(cleared.weapon.z, 0.0f);
+  EXPECT_EQ(cleared.lateOffset, 0);
+  TMultimediaTrailStatePool::Release(held);
+  TMultimediaTrailStatePool::CloseWorld();
+  EXPECT_EQ(kept.topBone, -1);
+  EXPECT_EQ(kept.lateOffset, 0);
+  EXPECT_EQ(TMultimediaTrailStatePool::InUse(), 0);
+}
+
 TEST_F(MultimediaTrailItems, WeaponFractionsStayOrderedAndFadeOutIsNotNegative) {
   auto* item = AddTrail();
   struct Case {
