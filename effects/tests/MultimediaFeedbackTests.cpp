@@ -21,6 +21,7 @@
 #include "render/Scene/RECamera.h"
 #include "sound/Multimedia.h"
 #include "testsupport/ArchiveIO.h"
+#include "testsupport/ByteFixture.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -278,6 +279,39 @@ TEST_F(MultimediaFeedback, AShakeStoredWithoutItsRangeReadsTwo) {
   TMultimediaShakeItem again;
   ASSERT_TRUE(ReadArchive(again, WriteArchive(stored)));
   EXPECT_EQ(again.minRange, 7.5f);
+}
+
+// The rumble's fields 10-13 after the base item's timing mode: the location
+// mode is a 4-byte word; absent fields take their defaults.
+TEST_F(MultimediaFeedback, StoredFormOfTheRumblesFields) {
+  const std::vector<uint8_t> fixture = testsupport::ByteFixture{5, 25, 0, 10, 4, 11, 8, 12, 12, 13, 16}
+                                           .I32(1)
+                                           .F32(0.75f)
+                                           .F32(0.5f)
+                                           .I32(5)
+                                           .F32(20.0f)
+                                           .Vector();
+  TMultimediaRumbleItem item;
+  item.strengthLeft = 0.75f;
+  item.strengthRight = 0.5f;
+  item.locationMode = 5;
+  item.range = 20.0f;
+  EXPECT_EQ(WriteArchive(item), fixture);
+  TMultimediaRumbleItem read;
+  ASSERT_TRUE(ReadArchive(read, fixture));
+  EXPECT_EQ(read.strengthLeft, 0.75f);
+  EXPECT_EQ(read.strengthRight, 0.5f);
+  EXPECT_EQ(read.locationMode, 5);
+  EXPECT_EQ(read.range, 20.0f);
+  TMultimediaItemR plain;
+  TMultimediaRumbleItem absent;
+  absent.locationMode = 2;
+  absent.range = 3.0f;
+  ASSERT_TRUE(ReadArchive(absent, WriteArchive(plain)));
+  EXPECT_EQ(absent.strengthLeft, 1.0f);
+  EXPECT_EQ(absent.strengthRight, 1.0f);
+  EXPECT_EQ(absent.locationMode, 4);
+  EXPECT_EQ(absent.range, 10.0f);
 }
 
 // The rumble's strength by its location mode and the distance from the
