@@ -93,8 +93,13 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   } else if (one.tick == kIntoOozeTick) {
     SetEntityWorldPosition(avatar, {sample::kOozePosition[0], at.y, sample::kOozePosition[1]});
   }
-  if (one.tick == kToCornerTick)
-    SetEntityWorldPosition(avatar, {sample::kVisibilityPosition[0] - 6.0f, at.y, sample::kVisibilityPosition[1] - 6.0f});
+  auto* view = dynamic_cast<TVisibilityTriggerOE*>(entities.FindEntityById(sample::kVisibilityId));
+  if (one.tick == kToCornerTick && view) {
+    // West of it and level with it: the camera comes from the west, behind
+    // the character, and looks over it at the trigger.
+    const TEVector3 trigger = view->GetWorldTransform().position;
+    SetEntityWorldPosition(avatar, {trigger.x - 8.0f, trigger.y, trigger.z});
+  }
   for (int32_t again : kStartAgainTicks)
     if (one.tick == again) SetEntityWorldPosition(avatar, seen->start);
   if (auto* barrier = dynamic_cast<TBarrierAreaMarkerOE*>(entities.FindEntityById(sample::kBarrierId)))
@@ -105,7 +110,7 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
     one.oozeEvents = ooze->events;
     one.oozeCharacters = ooze->characters;
   }
-  if (auto* view = dynamic_cast<TVisibilityTriggerOE*>(entities.FindEntityById(sample::kVisibilityId))) {
+  if (view) {
     one.viewFlags = static_cast<int32_t>(view->visible.size());
     one.viewEvents = view->events;
   }
@@ -153,9 +158,9 @@ TEST_F(ThreadedSampleAreaTest, ThePlayersCharacterMeetsTheBarrierAndTheTriggers)
   // On the fixed clock of 33 ms a frame, each frame held to its tick: which
   // tick a move lands on and how long the ticks after it last do not follow
   // the machine's load.
-  PlayWithTickHook(&SeeAreas, &seen, seen.lock, [&] { return seen.ticks.size() >= 120; }, 33000);
+  PlayWithTickHook(&SeeAreas, &seen, seen.lock, [&] { return seen.ticks.size() >= 150; }, 33000);
   std::lock_guard<std::mutex> guard(seen.lock);
-  ASSERT_GE(seen.ticks.size(), 120u);
+  ASSERT_GE(seen.ticks.size(), 150u);
   auto at = [&](int32_t tick) -> const AreaTick& { return seen.ticks[static_cast<size_t>(tick)]; };
   // The barrier: enabled and unwarned until the character stands in its
   // warning sphere, then warned until it leaves.
