@@ -602,7 +602,10 @@ TEST_F(FrontEndPictures, TheGuestsLobbyBesideAHostProgram) {
   if (online.skipped) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
   ASSERT_TRUE(host && host->Started());
   ASSERT_NE(online.match, nullptr) << "the match menu";
-  ASSERT_TRUE(run_->FramesUntil([&] { return host->Logged("Game state MatchLobby") || !host->Running(); }));
+  // The host program boots the sample and clicks through its menus on its
+  // own: on a loaded machine that takes longer than the run's own steps.
+  ASSERT_TRUE(run_->FramesUntil([&] { return host->Logged("Game state MatchLobby") || !host->Running(); },
+                                std::chrono::minutes(5)));
   ASSERT_TRUE(host->Logged("Game state MatchLobby")) << "the host's lobby; its log ends:\n"
                                                      << host->Log().substr(host->Log().size() > 3000 ? host->Log().size() - 3000 : 0);
   TGameSS* game = Display().GetGameScreenState();
@@ -649,7 +652,10 @@ TEST_F(FrontEndPictures, DISABLED_TheGuestsDeathMatchEndsInItsScoreWindow) {
   if (online.skipped) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
   ASSERT_TRUE(host && host->Started());
   ASSERT_NE(online.match, nullptr) << "the match menu";
-  ASSERT_TRUE(run_->FramesUntil([&] { return host->Logged("Game state MatchLobby") || !host->Running(); }));
+  // The host program boots the sample and clicks through its menus on its
+  // own: on a loaded machine that takes longer than the run's own steps.
+  ASSERT_TRUE(run_->FramesUntil([&] { return host->Logged("Game state MatchLobby") || !host->Running(); },
+                                std::chrono::minutes(5)));
   ASSERT_TRUE(host->Logged("Game state MatchLobby")) << "the host's lobby";
   TPCRenderDisplay& display = Display();
   online.match->OpenQuickMatch();

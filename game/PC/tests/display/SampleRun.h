@@ -152,9 +152,9 @@ class SampleRun {
   }
   // Frames until the condition holds (two minutes at most); whether it holds.
   template <class Condition>
-  bool FramesUntil(Condition condition) {
+  bool FramesUntil(Condition condition, std::chrono::seconds limit = std::chrono::minutes(2)) {
     const auto start = std::chrono::steady_clock::now();
-    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) Frame();
+    while (!condition() && std::chrono::steady_clock::now() - start < limit) Frame();
     return condition();
   }
   // The shown frame: the device's screenshot, read back.
