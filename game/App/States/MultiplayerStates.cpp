@@ -1244,6 +1244,7 @@ void TMatchLobbyState::Enter(uint32_t previousId) {
   now_ = 0;
   settingsShown_ = 0;
   ShowLobbySettings();
+  if (core_) core_->SetCoreSwitch("MAIN_STRING", true);
   if (display_) display_->PostNetworkCommand(kNetworkCommandSessionPlayers, nullptr, 0);
 }
 
@@ -1440,6 +1441,7 @@ void TMatchLobbyState::Exit(uint32_t nextId) {
   currentPage_ = 0;
   TVexilPageState::Exit(nextId);
   records_.clear();
+  if (core_) core_->SetCoreSwitch("MAIN_STRING", false);
   if (!window_) return;
   if (window_->GetOwner() == this) window_->SetOwner(nullptr);
   window_->Hide();
