@@ -1761,11 +1761,15 @@ void TJoinFromInviteState::JoinInvitedMatch() {
   plat::LobbyKit* kit = Kit();
   if (!kit) return;
   uint32_t page = 0;
+  uint32_t firstMessage = 0;
   {
     plat::LobbyLock hold(*kit);
     kit->Flow().Step();
     if (kit->Flow().IsBusy()) return;
     page = CurrentKitPage(*kit);
+    if (page == plat::kLobbyPageError)
+      if (const std::vector<uint32_t> ids = kit->Flow().CurrentPage()->MessageIds(); !ids.empty())
+        firstMessage = ids.front();
   }
   switch (page) {
     case plat::kLobbyPageConnectionError:
@@ -1775,8 +1779,10 @@ void TJoinFromInviteState::JoinInvitedMatch() {
       if (display_) display_->RunOnlineAction(plat::kLobbyPlayOnline, true);
       return;
     case plat::kLobbyPageError:
-      // The kit gives no error ids: every error is a join that not all made.
-      FailInviteJoin("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@NOT_ALL_JOINED");
+      // The error page's first message says why the join failed.
+      FailInviteJoin(firstMessage == plat::kLobbyMessageMatchFull   ? "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@SERVER_FULL"
+                     : firstMessage == plat::kLobbyMessageMatchGone ? "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@FAILED_INVITE"
+                                                                    : "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@NOT_ALL_JOINED");
       return;
     default:
       break;
