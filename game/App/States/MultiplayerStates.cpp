@@ -12,6 +12,8 @@
 #include "game/Menus/WindowManager.h"
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/Multiplayer/MapList.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZStateMachine.h"
@@ -1211,6 +1213,17 @@ namespace {
 
 constexpr const char* kLobbyWaitingText = "SYSTEM_RPK@MATCH_LOBBY@WAIT_ON_PLAYERS";
 
+// The name of the system pack's player-colour picture `index` (0 the host's,
+// 1 the guest's); empty without one.
+std::string PlayerColourPicture(TKZCore* core, int32_t index) {
+  TResourceManager* manager = TResourceManager::From(core ? core->GetResourceManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  if (!pack) return std::string();
+  TEString reference;
+  pack->GetMultiplayerSettings().playerColours.icons[index].GetFullReference(reference);
+  return reference.CStr() ? reference.CStr() : "";
+}
+
 }  // namespace
 
 TNewMatchLobbyWindow* TMatchLobbyState::GetLobbyWindow() {
@@ -1319,8 +1332,11 @@ void TMatchLobbyState::UpdatePlayerList(const void* data, int32_t size) {
     }
   }
   if (window_) {
-    window_->SetSlotColour(0, host ? 0 : 1);
-    window_->SetSlotColour(1, host ? 1 : 0);
+    // The host's colour picture is the settings' first, the guest's the
+    // second; each station lists itself first.
+    const std::string pictures[2] = {PlayerColourPicture(core_, 0), PlayerColourPicture(core_, 1)};
+    window_->SetSlotColour(0, host ? 0 : 1, pictures[host ? 0 : 1]);
+    window_->SetSlotColour(1, host ? 1 : 0, pictures[host ? 1 : 0]);
     for (int32_t slot = count; slot < TNewMatchLobbyWindow::kSlots; ++slot) {
       window_->SetPlayerSlot(slot, true, false);
       window_->SetSlotNameKey(slot, "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
