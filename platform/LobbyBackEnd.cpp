@@ -75,7 +75,8 @@ LobbyResult LobbyBackEndMemory::JoinMatch(uint32_t id, const std::string& player
   LobbyResult failed;
   if (TakeFailure(&failed)) return failed;
   auto it = matches_.find(id);
-  if (it == matches_.end() || !it->second.open) return LobbyResult::kRefused;
+  if (it == matches_.end()) return LobbyResult::kMatchGone;
+  if (!it->second.open) return LobbyResult::kMatchFull;
   it->second.players.push_back(player);
   if (joined) *joined = it->second;
   return LobbyResult::kOk;

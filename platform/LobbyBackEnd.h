@@ -17,6 +17,8 @@ enum class LobbyResult : uint8_t {
   kRefused,       // wrong password, name taken, values that do not agree
   kError,         // the back end failed the request
   kUnreachable,   // no connection to the back end
+  kMatchFull,     // the match takes no further player
+  kMatchGone,     // no such match (any longer)
 };
 
 struct LobbyMatch {

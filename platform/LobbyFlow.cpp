@@ -103,11 +103,13 @@ class LobbyPageImpl : public LobbyPage {
     if (row >= rows.size() || column >= rows[row].cells.size()) return {};
     return rows[row].cells[column];
   }
+  std::vector<uint32_t> MessageIds() const override { return messages; }
 
   void Enter(uint32_t page) {
     id = page;
     fields.clear();
     rows.clear();
+    messages.clear();
     selectedItem = 0;
     selectedRow = 0;
   }
@@ -124,6 +126,7 @@ class LobbyPageImpl : public LobbyPage {
   uint32_t id = 0;
   std::map<uint32_t, std::string> fields;
   std::vector<LobbyRow> rows;
+  std::vector<uint32_t> messages;
   uint32_t selectedItem = 0;
   uint32_t selectedRow = 0;
 };
@@ -230,8 +233,18 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     }
   }
 
-  // The back-end work of one step: the pending action, then the invitations.
+  // The back-end work of one step: an accepted invitation's seat, the
+  // pending action, then the invitations.
   void Work() {
+    if (claim_ != 0) {
+      const uint32_t match = claim_;
+      claim_ = 0;
+      if (page_.id == kLobbyPageJoiningGame) {
+        const std::string who = player;
+        const LobbyResult result = BackEndCall([&](LobbyBackEnd& b) { return b.JoinMatch(match, who, nullptr); });
+        if (result != LobbyResult::kOk) MoveTo(AfterFailure(result));
+      }
+    }
     if (pending_ != 0) {
       const uint32_t action = pending_;
       const uint32_t next = Resolve(action);
@@ -255,6 +268,8 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
   void MoveTo(uint32_t next) {
     const bool backFromResult = page_.id == kLobbyPageBrowseResult && next == kLobbyPageBrowseMatches;
     page_.Enter(next);
+    if (next == kLobbyPageError && failureMessage_ != 0) page_.messages.push_back(failureMessage_);
+    failureMessage_ = 0;
     // Back from the result keeps the search's fields for the next browse.
     if (backFromResult) page_.fields = filter_;
     LobbyLogPage("Page", next);
@@ -272,9 +287,13 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
       page_.AddRow(invitations[i].first, 0, {"Invitation", std::to_string(invitations[i].first), invitations[i].second});
   }
 
-  // Where the action leads; 0 to stay.
+  // Where a failed call leads; a join's error page says why.
   uint32_t AfterFailure(LobbyResult result) {
-    return result == LobbyResult::kUnreachable ? kLobbyPageConnectionError : kLobbyPageError;
+    if (result == LobbyResult::kUnreachable) return kLobbyPageConnectionError;
+    failureMessage_ = 0;
+    if (result == LobbyResult::kMatchFull) failureMessage_ = kLobbyMessageMatchFull;
+    if (result == LobbyResult::kMatchGone) failureMessage_ = kLobbyMessageMatchGone;
+    return kLobbyPageError;
   }
   uint32_t Home() const { return player.empty() ? kLobbyPagePlayOnline : kLobbyPageMultiplayer; }
 
@@ -329,7 +348,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
         return 0;
       case kLobbyPageInvitations:
         if (action == kLobbyBack) return kLobbyPageMultiplayer;
-        return page_.selectedRow ? Join(page_.selectedRow) : 0;
+        return page_.selectedRow ? AcceptInvitation(page_.selectedRow) : 0;
       case kLobbyPageCreateMatch:
         if (action != kLobbyCreate) return kLobbyPageMultiplayer;
         // The fields wait on "Creating Game" until the network layer has
@@ -406,6 +425,19 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     ownMatch = 0;
     return kLobbyPagePlayOnline;
   }
+  // An invitation's match, looked up among the open ones: "Joining Game"
+  // with its host's URLs, the seat taken at the next step (the match may
+  // fill or go meanwhile: then the error page).
+  uint32_t AcceptInvitation(uint32_t matchId) {
+    const auto open = BackEndCall([&](LobbyBackEnd& b) { return b.FindMatches({}); });
+    const auto match = std::find_if(open.begin(), open.end(), [&](const LobbyMatch& m) { return m.id == matchId; });
+    if (match == open.end()) return AfterFailure(LobbyResult::kMatchGone);
+    hostUrls = match->hostUrls;
+    if (hostUrls.size() > kLobbyMaxRows) hostUrls.resize(kLobbyMaxRows);
+    for (auto& url : hostUrls) url = LobbyBounded(std::move(url));
+    claim_ = matchId;
+    return kLobbyPageJoiningGame;
+  }
   uint32_t Join(uint32_t matchId) {
     LobbyMatch joined;
     const std::string who = player;
@@ -423,6 +455,8 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
   LobbyPageImpl page_;
   uint32_t lastStepPage_ = 0;
   uint32_t pending_ = 0;
+  uint32_t claim_ = 0;           // the accepted invitation's match, its seat not taken yet
+  uint32_t failureMessage_ = 0;  // the next error page's message
   std::vector<uint32_t> notes_;
   size_t invitationsSeen_ = 0;
   std::map<uint32_t, std::string> filter_;

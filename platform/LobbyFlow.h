@@ -96,6 +96,12 @@ enum LobbyFieldId : uint32_t {
   kLobbyFieldAnswer = 1005,
 };
 
+// Ids of the messages an error page carries: why a join failed.
+enum LobbyMessageId : uint32_t {
+  kLobbyMessageMatchFull = 6027,
+  kLobbyMessageMatchGone = 6028,
+};
+
 // Notification: an invitation was received.
 inline constexpr uint32_t kLobbyNoteInvitation = 3000;
 
@@ -122,6 +128,8 @@ class LobbyPage {
   virtual const LobbyRow* Row(size_t index) const = 0;
   // Cell text; empty past the row's cells or the table.
   virtual std::string Cell(size_t row, size_t column) const = 0;
+  // The ids of the page's messages (an error page's reason), first first.
+  virtual std::vector<uint32_t> MessageIds() const { return {}; }
 };
 
 class LobbyFlow {

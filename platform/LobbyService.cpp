@@ -36,7 +36,7 @@ bool LobbySend(ENetHost* host, ENetPeer* peer, const LobbyMessage& message) {
 }
 
 LobbyResult LobbyResultOf(const LobbyMessage& reply) {
-  if (reply.numbers.empty() || reply.numbers[0] > static_cast<uint32_t>(LobbyResult::kUnreachable)) return LobbyResult::kError;
+  if (reply.numbers.empty() || reply.numbers[0] > static_cast<uint32_t>(LobbyResult::kMatchGone)) return LobbyResult::kError;
   return static_cast<LobbyResult>(reply.numbers[0]);
 }
 

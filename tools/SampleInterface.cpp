@@ -11,6 +11,8 @@
 
 #include "base/Resource/ELibrary.h"
 #include "base/System/ETypes.h"
+#include "game/Settings/System/MultiplayerSettings.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Core/KZResourcePack.h"
 #include "render/Device/REHelpers.h"
 #include "render/Device/RERenderTarget.h"
@@ -401,12 +403,24 @@ bool AddGalleryImages(TELibrary* library) {
              return rim ? 0xFFA08040u : (0xFF000000u | ((v / 2) << 16) | (v << 8) | (v + 20));
            })))
     return false;
+  // The lobby's player-colour swatches: black and white inside a grey rim.
+  for (const auto& swatch : {std::pair<const char*, uint32_t>{"COLOURBLACK", 0xFF000000u}, {"COLOURWHITE", 0xFFFFFFFFu}})
+    if (!add(std::string(swatch.first) + "\\0", NewImage(32, 32, [&](int32_t x, int32_t y) {
+               return x < 3 || y < 3 || x >= 29 || y >= 29 ? 0xFF808890u : swatch.second;
+             })))
+      return false;
   return add("LOGO\\0", NewImage(32, 32, [](int32_t x, int32_t y) {
                return ((x / 8 + y / 8) & 1) ? 0xFFE05030u : 0xFF3070E0u;
              }));
 }
 
 }  // namespace
+
+void FillSampleMultiplayerSettings(TSystemResourcePack& pack) {
+  TMultiplayerPlayerColors& colours = pack.GetMultiplayerSettings().playerColours;
+  colours.icons[TMultiplayerPlayerColors::kBlack].SetTargetByName(ImageRun("COLOURBLACK").c_str());
+  colours.icons[TMultiplayerPlayerColors::kWhite].SetTargetByName(ImageRun("COLOURWHITE").c_str());
+}
 
 bool CompileInterfaceLayout(const std::string& text, TintComponentList* roots, std::string* error) {
   roots->SetCount(0);

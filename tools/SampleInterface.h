@@ -4,6 +4,7 @@
 #include <string>
 
 class TintComponentList;
+class TSystemResourcePack;
 
 namespace sample {
 
@@ -21,5 +22,10 @@ bool ReadSampleLayouts(const std::string& layoutPath, std::string* text, std::st
 // "INTERFACE" with one interface resource "Menus" holding its trees. 0, or
 // 1 after a reported failure.
 int WriteSampleInterface(const std::string& layoutPath);
+
+// The lobby's two player-colour pictures (the host's, then the guest's): the
+// black and white icons of the system pack's multiplayer settings, named
+// after the interface library's swatches.
+void FillSampleMultiplayerSettings(TSystemResourcePack& pack);
 
 }  // namespace sample

@@ -455,6 +455,7 @@ int WriteSystemPack(const Args& args) {
       if (sample::FillSamplePlayerSettings(*pack)) return 1;
       sample::FillSampleFlagSettings(*pack);
       sample::FillSampleMinimapSettings(*pack);
+      sample::FillSampleMultiplayerSettings(*pack);
       if (sample::FillSampleInteractionSettings(*pack)) return 1;
     } else if (option == "--domain" && value == "sample") {
       if (sample::FillSampleDomain(gameplay)) return Fail("system: cannot add the sample domain");

@@ -6,9 +6,11 @@
 #include "game/Menus/TextHelpers.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "game/Settings/Multiplayer/MatchSettings.h"
+#include "render/Resources/REImage.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
+#include "ui/Widgets/Image.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/ListBox.h"
 #include "ui/Widgets/Memo.h"
@@ -566,6 +568,7 @@ int32_t TNewMatchLobbyWindow::BindComponents(TintManager* interfaceManager) {
   // What was shown before the bind goes to the new components.
   for (int32_t i = 0; i < kSlots; ++i) {
     SetPlayerSlot(i, slots_[i].shown, slots_[i].colourShown);
+    ShowSlotPicture(slots_[i]);
     if (slots_[i].button && !slots_[i].text.empty()) SetControlTextUtf8(slots_[i].button, slots_[i].text.c_str());
   }
   if (!mapKey_.empty() && mapLabel_) mapLabel_->SetTextKey(mapKey_.c_str());
@@ -620,7 +623,27 @@ void TNewMatchLobbyWindow::ShowSlotReady(int32_t slot, bool ready) {
   SetComponentEnabledVisible(slots_[slot & 1].ready, ready);
 }
 
-void TNewMatchLobbyWindow::SetSlotColour(int32_t slot, int32_t picture) { slots_[slot & 1].picture = picture; }
+void TNewMatchLobbyWindow::SetSlotColour(int32_t slot, int32_t picture, const std::string& reference) {
+  Slot& s = slots_[slot & 1];
+  s.picture = picture;
+  if (s.pictureName == reference) return;
+  s.pictureName = reference;
+  ShowSlotPicture(s);
+}
+
+void TNewMatchLobbyWindow::ShowSlotPicture(Slot& slot) {
+  auto* image = slot.colour && slot.colour->IsKindOf(TintImage::kClassId) ? static_cast<TintImage*>(slot.colour) : nullptr;
+  if (!image || slot.pictureName.empty()) return;
+  image->texture.SetTargetByName(slot.pictureName.c_str());
+  image->LoadImages();
+}
+
+std::string TNewMatchLobbyWindow::GetSlotColourImage(int32_t slot) const {
+  const Slot& s = slots_[slot & 1];
+  auto* image = s.colour && s.colour->IsKindOf(TintImage::kClassId) ? static_cast<TintImage*>(s.colour) : nullptr;
+  const TREImage* picture = image ? image->GetImage(0) : nullptr;
+  return picture && picture->GetName().CStr() ? picture->GetName().CStr() : "";
+}
 
 void TNewMatchLobbyWindow::ShowConnectionQuality(int32_t quality) {
   quality_ = quality;

@@ -330,8 +330,9 @@ class TNewMatchLobbyWindow : public TOwnedMultiplayerWindow {
   void SetSlotName(int32_t slot, const char* utf8);
   void SetSlotNameKey(int32_t slot, const char* key);
   void ShowSlotReady(int32_t slot, bool ready);
-  // Which of the two colour pictures of the settings the slot's shows.
-  void SetSlotColour(int32_t slot, int32_t picture);
+  // Which of the two colour pictures of the settings the slot's shows, and
+  // that picture's resource name (empty: the layout's own picture stays).
+  void SetSlotColour(int32_t slot, int32_t picture, const std::string& reference);
   void ShowConnectionQuality(int32_t quality);
   void HideConnectionQuality();
   // The countdown's seconds, written only when they change.
@@ -350,6 +351,9 @@ class TNewMatchLobbyWindow : public TOwnedMultiplayerWindow {
   bool IsSlotShown(int32_t slot) const { return slots_[slot & 1].shown; }
   bool IsSlotColourShown(int32_t slot) const { return slots_[slot & 1].colourShown; }
   int32_t GetSlotColour(int32_t slot) const { return slots_[slot & 1].picture; }
+  // The name of the picture the slot's colour image shows; empty when none
+  // is loaded.
+  std::string GetSlotColourImage(int32_t slot) const;
   int32_t GetConnectionQuality() const { return quality_; }
   bool AreScoreLabelsShown() const { return scoreShown_; }
   bool AreDurationLabelsShown() const { return durationShown_; }
@@ -364,7 +368,9 @@ class TNewMatchLobbyWindow : public TOwnedMultiplayerWindow {
     std::string text;
     bool shown = false, colourShown = false;
     int32_t picture = -1;
+    std::string pictureName;
   };
+  void ShowSlotPicture(Slot& slot);
   static void OnLobbyButton(void* window, void* event);
 
   Slot slots_[kSlots];

@@ -175,6 +175,9 @@ class TKZCore : public TEObject {
   // Takes every player view away; 0, or -1 without a world.
   int32_t DetachScene();
   void SetPresenceContext(const char* name, int32_t value);
+  // A named switch of the core: the presence context of that name on (1) or
+  // off (0); the lobby turns "MAIN_STRING" on while it is shown.
+  void SetCoreSwitch(const char* name, bool on) { SetPresenceContext(name, on ? 1 : 0); }
   // Resets the map-load-done completion, remembers the file name as the
   // loading map name, drops the non-resident dictionaries and posts command 2.
   HRESULT RequestLoadMap(TKZLoadMapTCD* command);

@@ -9,6 +9,8 @@
 #include "kz/Network/KZNetPlayerTable.h"
 #include "kz/Network/KZNetSyncChecker.h"
 #include "kz/Network/KZNetSystem.h"
+#include "kz/Network/KZNetTickQueue.h"
+#include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/KZNetworkControlThread.h"
 
@@ -466,9 +468,18 @@ void TKZNetPlayerLink::OnRemoving() {
     player_.ReleaseRef();
     system->GetPlayers().RemoveLostPlayers(thread->ReadClock());
   }
-  thread->GetPropertyStore().SetStringByName("AbortGameMessage",
-                                             leaving_ ? "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@OTHER_PLAYER_LEFT"
-                                                      : "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
+  // A peer leaving in the time limit's final phase left because the limit
+  // ended the match on its station, maybe a tick or two before it ends here,
+  // whose last ticks it then never sends; those ticks change no score (the
+  // final phase freezes them). The match ends here as the limit ends it, not
+  // as a departure.
+  TKZNetTickQueue* queue = thread->GetTickQueue();
+  if (queue && queue->EndFinalPhase())
+    NetTrace("The other player left in the final phase: the time limit ends the match");
+  else
+    thread->GetPropertyStore().SetStringByName("AbortGameMessage",
+                                               leaving_ ? "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@OTHER_PLAYER_LEFT"
+                                                        : "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
   SendPlayers(thread, kNetNotifyPlayerLeft);
   thread->GetPropertyStore().SetBoolByName("AllPlayersReady", true);
   if (info_.isHost) thread->SendNotification(kNetNotifyPlayerRemoved, nullptr, 0);

@@ -195,6 +195,9 @@ void TKZNetTickQueue::LinkStepOnline(int64_t elapsed) {
 
 void TKZNetTickQueue::Abort(const char* trace) {
   NetTrace("%s", trace);
+  // A peer that stops stepping in the final phase has ended the match by the
+  // time limit on its station: so it ends here.
+  if (EndFinalPhase()) return;
   thread_->GetPropertyStore().SetStringByName("AbortGameMessage", kAbortOtherPlayerLeft);
   thread_->SendNotification(kNetNotifyMatchAborted, nullptr, 0);
 }
@@ -325,6 +328,8 @@ void TKZNetTickQueue::MirrorSessionTimer() {
 }
 
 void TKZNetTickQueue::SetUpSessionTimer(bool countDown, float seconds) {
+  NetTrace("Session timer set up: %s %.1f s at %d times its pace (tick %d)", countDown ? "down from" : "off,", seconds,
+           thread_->GetSessionClockScale(), nextTick_);
   timerValue_ = countDown ? seconds : 0.0f;
   timerPhase_ = countDown ? kTimerCountingDown : kTimerOff;
   MirrorSessionTimer();
@@ -348,9 +353,9 @@ void TKZNetTickQueue::AdvanceSessionTimer(int64_t microseconds) {
       timerValue_ -= step;
       if (timerValue_ < 0.0f) {
         if (timerPhase_ == kTimerFinal) {
-          thread_->SendNotification(kNetNotifyTimeRanOut, nullptr, 0);
-          timerValue_ = 0.0f;
-          timerPhase_ = kTimerOff;
+          NetTrace("Session timer ran out (tick %d)", lastReleased_);
+          EndFinalPhase();
+          return;
         } else {
           EnterFinalPhase();
           return;
@@ -363,10 +368,20 @@ void TKZNetTickQueue::AdvanceSessionTimer(int64_t microseconds) {
   MirrorSessionTimer();
 }
 
+bool TKZNetTickQueue::EndFinalPhase() {
+  if (timerPhase_ != kTimerFinal) return false;
+  thread_->SendNotification(kNetNotifyTimeRanOut, nullptr, 0);
+  timerValue_ = 0.0f;
+  timerPhase_ = kTimerOff;
+  MirrorSessionTimer();
+  return true;
+}
+
 void TKZNetTickQueue::EnterFinalPhase() {
   if (timerPhase_ == kTimerFinal) return;
   timerPhase_ = kTimerFinal;
   timerValue_ = kFinalPhaseSeconds;
+  NetTrace("Session timer: the final phase (tick %d)", lastReleased_);
   TKZNetSystem* system = thread_->GetNetSystem();
   if ((system && system->IsHost()) || thread_->IsSetupDone()) {
     if (TKZNetLocalPlayer* player = thread_->GetPlayers().GetFirstLocalPlayer()) {

@@ -111,6 +111,9 @@ class TKZNetTickQueue {
   void SetUpSessionTimer(bool countDown, float seconds);
   void CountSessionTimerUp();
   void EnterFinalPhase();
+  // The final phase ends at once, as its running out ends it (notification
+  // 12, the timer off); false outside the final phase.
+  bool EndFinalPhase();
   void AdvanceSessionTimer(int64_t microseconds);
   float GetSessionTimerValue() const { return timerValue_; }
   int32_t GetSessionTimerPhase() const { return timerPhase_; }

@@ -227,6 +227,52 @@ TEST(LobbyFlowTest, InvitationsNotifyAndFillABoundedTable) {
   EXPECT_EQ(flow.CurrentPage()->Cell(0, 2), "friend0");
 }
 
+// An accepted invitation reaches "Joining Game" with the host's URLs and
+// takes its seat at the next step; a join that fails on the back end leads
+// to the error page with its reason's message id, none for other errors.
+TEST(LobbyFlowTest, AnAcceptedInvitationsFailedSeatSaysWhy) {
+  struct Case {
+    const char* what;
+    int meanwhile;  // 0 nothing, 1 the host closes the match, 2 deletes it, 3 a back-end error, 4 gone before Accept
+    uint32_t page;
+    std::vector<uint32_t> messages;
+  };
+  const Case cases[] = {
+      {"the seat is taken", 0, kLobbyPageJoiningGame, {}},
+      {"the match filled", 1, kLobbyPageError, {kLobbyMessageMatchFull}},
+      {"the match went", 2, kLobbyPageError, {kLobbyMessageMatchGone}},
+      {"the back end failed", 3, kLobbyPageError, {}},
+      {"gone before the Accept", 4, kLobbyPageError, {kLobbyMessageMatchGone}},
+  };
+  for (const Case& c : cases) {
+    LobbyBackEndMemory backEnd;
+    uint32_t match = 0;
+    ASSERT_EQ(backEnd.CreateMatch("host", {}, {"vt2://127.0.0.1:4000"}, &match), LobbyResult::kOk);
+    auto kit = CreateLobbyKit(LobbyTestSetup(), backEnd);
+    CreateAndSignIn(*kit, "me");
+    backEnd.Invite("host", "me", match);
+    LobbyFlow& flow = kit->Flow();
+    flow.CurrentPage()->SelectMenuItem(kLobbyItemShowInvitations);
+    ASSERT_EQ(FireAndSettle(*kit, kLobbySelect), kLobbyPageInvitations);
+    ASSERT_TRUE(flow.CurrentPage()->SelectRow(match));
+    if (c.meanwhile == 4) backEnd.DeleteMatch(match);
+    const uint32_t accepted = FireAndSettle(*kit, kLobbyAccept);
+    if (c.meanwhile != 4) {
+      ASSERT_EQ(accepted, kLobbyPageJoiningGame) << c.what;
+      EXPECT_EQ(kit->Binding().GetHostURLs(), std::vector<std::string>{"vt2://127.0.0.1:4000"}) << c.what;
+      if (c.meanwhile == 1) backEnd.SetParticipation(match, false);
+      if (c.meanwhile == 2) backEnd.DeleteMatch(match);
+      if (c.meanwhile == 3) backEnd.failNext.push_back(LobbyResult::kError);
+      flow.Step();
+    }
+    EXPECT_FALSE(flow.IsBusy()) << c.what;
+    EXPECT_EQ(flow.CurrentPage()->Id(), c.page) << c.what;
+    EXPECT_EQ(flow.CurrentPage()->MessageIds(), c.messages) << c.what;
+    flow.Step();
+    EXPECT_EQ(flow.CurrentPage()->Id(), c.page) << c.what << ": the seat is taken once";
+  }
+}
+
 TEST(LobbyFlowTest, WorkerThreadCompletesActionsUnderTheLock) {
   LobbyBackEndMemory backEnd;
   auto kit = CreateLobbyKit(LobbyTestSetup(false), backEnd);

@@ -69,7 +69,7 @@ TEST(LobbyWireTest, ServiceRefusesIdsItDidNotHandOut) {
   LobbyBackEndMemory backEnd;
   auto resultOf = [&](LobbyMessage request) { return AnswerLobbyRequest(backEnd, request).numbers.at(0); };
   const uint32_t refused = static_cast<uint32_t>(LobbyResult::kRefused);
-  EXPECT_EQ(resultOf({static_cast<uint8_t>(LobbyOp::kJoinMatch), {77}, {"p"}}), refused);
+  EXPECT_EQ(resultOf({static_cast<uint8_t>(LobbyOp::kJoinMatch), {77}, {"p"}}), static_cast<uint32_t>(LobbyResult::kMatchGone));
   EXPECT_EQ(resultOf({static_cast<uint8_t>(LobbyOp::kDeleteMatch), {77}, {}}), refused);
   EXPECT_EQ(resultOf({static_cast<uint8_t>(LobbyOp::kInvite), {77}, {"a", "b"}}), refused);
   EXPECT_TRUE(backEnd.Invitations("b").empty());
@@ -123,9 +123,10 @@ TEST(LobbyServiceTest, KitSignsInAndHostsOverTheService) {
   const auto found = other.FindMatches({{1020, "4"}});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "net1");
-  EXPECT_EQ(other.JoinMatch(found[0].id + 1, "x", nullptr), LobbyResult::kRefused);
+  EXPECT_EQ(other.JoinMatch(found[0].id + 1, "x", nullptr), LobbyResult::kMatchGone) << "the reason crosses the wire";
   EXPECT_TRUE(kit->Binding().CloseParticipation());
   EXPECT_TRUE(other.FindMatches({}).empty());
+  EXPECT_EQ(other.JoinMatch(found[0].id, "x", nullptr), LobbyResult::kMatchFull);
 }
 
 TEST(LobbyServiceTest, NoServiceIsUnreachable) {

@@ -12,6 +12,8 @@
 #include "game/Menus/WindowManager.h"
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/Multiplayer/MapList.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZStateMachine.h"
@@ -1211,6 +1213,17 @@ namespace {
 
 constexpr const char* kLobbyWaitingText = "SYSTEM_RPK@MATCH_LOBBY@WAIT_ON_PLAYERS";
 
+// The name of the system pack's player-colour picture `index` (0 the host's,
+// 1 the guest's); empty without one.
+std::string PlayerColourPicture(TKZCore* core, int32_t index) {
+  TResourceManager* manager = TResourceManager::From(core ? core->GetResourceManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  if (!pack) return std::string();
+  TEString reference;
+  pack->GetMultiplayerSettings().playerColours.icons[index].GetFullReference(reference);
+  return reference.CStr() ? reference.CStr() : "";
+}
+
 }  // namespace
 
 TNewMatchLobbyWindow* TMatchLobbyState::GetLobbyWindow() {
@@ -1244,6 +1257,7 @@ void TMatchLobbyState::Enter(uint32_t previousId) {
   now_ = 0;
   settingsShown_ = 0;
   ShowLobbySettings();
+  if (core_) core_->SetCoreSwitch("MAIN_STRING", true);
   if (display_) display_->PostNetworkCommand(kNetworkCommandSessionPlayers, nullptr, 0);
 }
 
@@ -1318,8 +1332,11 @@ void TMatchLobbyState::UpdatePlayerList(const void* data, int32_t size) {
     }
   }
   if (window_) {
-    window_->SetSlotColour(0, host ? 0 : 1);
-    window_->SetSlotColour(1, host ? 1 : 0);
+    // The host's colour picture is the settings' first, the guest's the
+    // second; each station lists itself first.
+    const std::string pictures[2] = {PlayerColourPicture(core_, 0), PlayerColourPicture(core_, 1)};
+    window_->SetSlotColour(0, host ? 0 : 1, pictures[host ? 0 : 1]);
+    window_->SetSlotColour(1, host ? 1 : 0, pictures[host ? 1 : 0]);
     for (int32_t slot = count; slot < TNewMatchLobbyWindow::kSlots; ++slot) {
       window_->SetPlayerSlot(slot, true, false);
       window_->SetSlotNameKey(slot, "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
@@ -1440,6 +1457,7 @@ void TMatchLobbyState::Exit(uint32_t nextId) {
   currentPage_ = 0;
   TVexilPageState::Exit(nextId);
   records_.clear();
+  if (core_) core_->SetCoreSwitch("MAIN_STRING", false);
   if (!window_) return;
   if (window_->GetOwner() == this) window_->SetOwner(nullptr);
   window_->Hide();
@@ -1759,11 +1777,15 @@ void TJoinFromInviteState::JoinInvitedMatch() {
   plat::LobbyKit* kit = Kit();
   if (!kit) return;
   uint32_t page = 0;
+  uint32_t firstMessage = 0;
   {
     plat::LobbyLock hold(*kit);
     kit->Flow().Step();
     if (kit->Flow().IsBusy()) return;
     page = CurrentKitPage(*kit);
+    if (page == plat::kLobbyPageError)
+      if (const std::vector<uint32_t> ids = kit->Flow().CurrentPage()->MessageIds(); !ids.empty())
+        firstMessage = ids.front();
   }
   switch (page) {
     case plat::kLobbyPageConnectionError:
@@ -1773,8 +1795,10 @@ void TJoinFromInviteState::JoinInvitedMatch() {
       if (display_) display_->RunOnlineAction(plat::kLobbyPlayOnline, true);
       return;
     case plat::kLobbyPageError:
-      // The kit gives no error ids: every error is a join that not all made.
-      FailInviteJoin("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@NOT_ALL_JOINED");
+      // The error page's first message says why the join failed.
+      FailInviteJoin(firstMessage == plat::kLobbyMessageMatchFull   ? "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@SERVER_FULL"
+                     : firstMessage == plat::kLobbyMessageMatchGone ? "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@FAILED_INVITE"
+                                                                    : "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@NOT_ALL_JOINED");
       return;
     default:
       break;

@@ -211,6 +211,8 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheMatchMenuCreatesAVersusMatchAndOpensTheL
     EXPECT_EQ(service.BackEnd().FindMatches({}).size(), 1u) << "the kit registered the match";
     EXPECT_TRUE(FramesUntil(display, [&] { return lobby->GetPlayers() == 1; })) << "the player list";
     EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(1), "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
+    EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotColourImage(0), "[INTERFACE]COLOURBLACK\\0")
+        << "the host's own slot shows the settings' first colour picture";
   }
   StopFrameHarness();
   CloseAndShutDown(display);

@@ -7,6 +7,7 @@
 
 #include "base/Storage/EByteOrder.h"
 #include "kz/Network/KZNetPlayerLink.h"
+#include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/tests/NetStationPair.h"
 
@@ -239,6 +240,27 @@ TEST_F(NetPlayerLinkTest, AnUnannouncedDepartureOfTheHostGivesTheErrorTextAndNot
   EXPECT_EQ(1, guest_.notes.Count(kNetNotifyPlayerLeft));
   EXPECT_EQ(1, guest_.notes.Count(kNetNotifyPlayerRemoved));
   EXPECT_EQ(nullptr, guest_.Remote());
+}
+
+// The host leaving while the guest's time limit is in its final phase: the
+// host's limit ran out a tick or two sooner. The guest's match ends by the
+// limit (notification 12 before the departure's 18), with no abort text.
+TEST_F(NetPlayerLinkTest, ADepartureInTheFinalPhaseEndsTheMatchByTheTimeLimit) {
+  TKZNetTickQueue& queue = *guest_.thread.GetTickQueue();
+  queue.SetUpSessionTimer(true, 300.0f);
+  queue.EnterFinalPhase();
+  guest_.notes = NotificationLog{};
+  host_.System().GoOffline();
+  Pump(2);
+  EXPECT_EQ("", guest_.Text("AbortGameMessage"));
+  EXPECT_EQ(TKZNetTickQueue::kTimerOff, queue.GetSessionTimerPhase());
+  EXPECT_EQ(0.0f, guest_.Store().GetFloat(TKZPropertyStore::KeyOf("SessionTimer")));
+  const std::vector<int32_t>& codes = guest_.notes.codes;
+  const auto ranOut = std::find(codes.begin(), codes.end(), kNetNotifyTimeRanOut);
+  ASSERT_NE(ranOut, codes.end());
+  EXPECT_EQ(1, guest_.notes.Count(kNetNotifyTimeRanOut));
+  EXPECT_LT(ranOut, std::find(codes.begin(), codes.end(), kNetNotifyPlayerLeft)) << "the limit first";
+  EXPECT_EQ(1, guest_.notes.Count(kNetNotifyPlayerLeft));
 }
 
 TEST_F(NetPlayerLinkTest, APingCountsOneReplyAndItsRoundTrip) {

@@ -1307,6 +1307,19 @@ TEST(LoadingScreenMap, EachLocationKindFindsItsMapSettings) {
   EXPECT_EQ(TLoadGS::FindLoadingMap(settings, nullptr), towerStart);
 }
 
+// The lobby turns the core's "MAIN_STRING" switch on while it is current
+// and off when it is left.
+TEST_F(ThreadedGameFlow, TheLobbySwitchesTheCoresMainStringOnWhileShown) {
+  ToTitle();
+  ASSERT_EQ(display_->GetCore()->GetMainStringValue(), 7);
+  Game()->GetMachine().ChangeState("MatchLobby");
+  ASSERT_TRUE(UntilGameState("MatchLobby"));
+  EXPECT_EQ(display_->GetCore()->GetMainStringValue(), 1);
+  Game()->GetMachine().ChangeState("MultiplayerMenu");
+  ASSERT_TRUE(FramesUntil([&] { return GameState() != "MatchLobby"; }));
+  EXPECT_EQ(display_->GetCore()->GetMainStringValue(), 0);
+}
+
 class ThreadedOptionsDisplay : public BootFixture {};
 
 // The options menu's accept hint follows the input's mouse exclusivity; an

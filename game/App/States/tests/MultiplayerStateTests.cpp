@@ -918,6 +918,44 @@ TEST_F(MatchSearch, InvitationsAreListedAndJoinedOnce) {
   EXPECT_EQ(Pending(), "MatchLobby");
 }
 
+// An invited match that fills or goes before its seat is taken, or a
+// back end that fails the join: the kit's error page, whose first message
+// chooses the text.
+TEST_F(MatchSearch, AnInvitedJoinsErrorShowsItsReason) {
+  struct Case {
+    int meanwhile;  // 1 the host closes the match, 2 deletes it, 3 a back-end error
+    const char* text;
+  };
+  const Case cases[] = {{1, "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@SERVER_FULL"},
+                        {2, "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@FAILED_INVITE"},
+                        {3, "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@NOT_ALL_JOINED"}};
+  for (const Case& c : cases) {
+    Machine().ClearStates();
+    display_->kit.reset();
+    display_->backEnd = plat::LobbyBackEndMemory();
+    display_->commands.clear();
+    ReachMatchMenu();
+    const uint32_t match = HostMatch("alice", {});
+    display_->backEnd.Invite("alice", display_->stores[2], match);
+    State<TMatchMenuState>("MatchMenu")->OpenInvites();
+    Machine().Update();
+    auto* invites = State<TInvitesState>("Invites");
+    Frame();
+    ASSERT_TRUE(invites->IsListed()) << c.text;
+    invites->GetWindow()->Select(0);
+    invites->OnAccept();
+    Frame();  // the kit on "Joining Game": the invited join comes next
+    ASSERT_EQ(Pending(), "JoinFromInvite") << c.text;
+    if (c.meanwhile == 1) display_->backEnd.SetParticipation(match, false);
+    if (c.meanwhile == 2) display_->backEnd.DeleteMatch(match);
+    if (c.meanwhile == 3) display_->backEnd.failNext.push_back(plat::LobbyResult::kError);
+    Frame();
+    ASSERT_EQ(Pending(), "ShowMessageAndGoBackState") << c.text;
+    EXPECT_EQ(State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState")->GetText(), c.text);
+    EXPECT_TRUE(display_->commands.empty()) << c.text << ": no join";
+  }
+}
+
 // A table page of fixed rows.
 class RowsPage : public plat::LobbyPage {
  public:

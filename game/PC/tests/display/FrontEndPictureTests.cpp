@@ -83,7 +83,7 @@ constexpr const char* kOwnRunCreationTest = "TheMatchCreationWindowAndTheHostsLo
 constexpr const char* kOwnRunSearchTest = "TheQuickMatchShowsItsSearchStatus";
 constexpr const char* kOwnRunScoreTest = "TheSplitScreenDeathMatchEndsInItsScoreWindow";
 constexpr const char* kOwnRunGuestTest = "TheGuestsLobbyBesideAHostProgram";
-constexpr const char* kOwnRunGuestScoreTest = "DISABLED_TheGuestsDeathMatchEndsInItsScoreWindow";
+constexpr const char* kOwnRunGuestScoreTest = "TheGuestsDeathMatchEndsInItsScoreWindow";
 
 struct OnlineRun;
 
@@ -623,6 +623,8 @@ TEST_F(FrontEndPictures, TheGuestsLobbyBesideAHostProgram) {
   EXPECT_FALSE(hostName.empty());
   EXPECT_NE(hostName, "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER") << "the host";
   EXPECT_NE(hostName, displaytest::kOnlineLogin);
+  EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotColourImage(0), "[INTERFACE]COLOURWHITE\\0") << "the guest's colour";
+  EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotColourImage(1), "[INTERFACE]COLOURBLACK\\0") << "the host's colour";
   // The host program's account name is made afresh by its sign-in: the
   // inside of its name box (at most 28 characters: the box and its frame
   // hold any) is painted over before the comparison.
@@ -633,11 +635,9 @@ TEST_F(FrontEndPictures, TheGuestsLobbyBesideAHostProgram) {
 // The guest's quick match into the host program's match, both stations'
 // session clocks at twenty times their pace: the countdown starts the
 // death match, both play it until its 5-minute limit runs out (a tick a
-// frame), and the guest shows the death-match score window of both players.
-// Disabled: in two of about ten runs the guest's match ran on past its time
-// limit (thousands of ticks) and never reached its score window; until that
-// is found the run would fail the display test at random.
-TEST_F(FrontEndPictures, DISABLED_TheGuestsDeathMatchEndsInItsScoreWindow) {
+// frame), and the guest shows the death-match score window of both players,
+// also when the host's limit runs out a tick sooner and the host leaves.
+TEST_F(FrontEndPictures, TheGuestsDeathMatchEndsInItsScoreWindow) {
   run_.reset();
   struct Ending {
     ~Ending() {
