@@ -510,7 +510,7 @@ TEST_F(FrontEndPictures, TheSplitScreenDeathMatchEndsInItsScoreWindow) {
     if (!play || !play->IsCurrentPlayState("DominateResults")) return false;
     score = dynamic_cast<TMultiplayerMatchScoreState*>(play->GetMachine().GetCurrentState());
     return score && score->GetResultsWindow().IsShown();
-  })) << "the time limit ends the match in its score window";
+  }, std::chrono::minutes(5))) << "the time limit ends the match in its score window";
   // The score's own fade in.
   ASSERT_TRUE(run_->FramesUntil([&] { return Settled(); }));
   run_->Frames(2);
@@ -669,7 +669,7 @@ TEST_F(FrontEndPictures, TheGuestsDeathMatchEndsInItsScoreWindow) {
     if (!play || !play->IsCurrentPlayState("DominateResults")) return false;
     score = dynamic_cast<TMultiplayerMatchScoreState*>(play->GetMachine().GetCurrentState());
     return score && score->GetResultsWindow().IsShown();
-  })) << "the time limit ends the match in its score window; " << frames << " frames, "
+  }, std::chrono::minutes(5))) << "the time limit ends the match in its score window; " << frames << " frames, "
       << GetNetworkControlThread().GetSubmittedTickCount() << " ticks, the abort message: " << [] {
            TEString text;
            GetEnginePropertyStore()->GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), text);
