@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -638,6 +639,11 @@ TEST_F(ThreadedTicks, AFrameShowsOnlyTheTicksThatEndedBeforeIt) {
     ASSERT_TRUE(core.GetTickDoneEvent().Wait(20000));
     core.SetTickHold(true);
     Drain();  // ends the tick's measurement
+    // The simulation thread marks the tick done before it ends its own
+    // measurement; the tick ends (and takes new data) once both have.
+    for (int32_t waited = 0; core.IsTickDataPending() && waited < 20000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(core.IsTickDataPending());
     ASSERT_TRUE(core.GetSharedViewManager()->AreViewsLive());
     core.SetTickHold(false);
 
