@@ -1577,11 +1577,15 @@ TEST_F(ThreadedSampleGameTest, ADisplayShutDownDuringTheStartFlightLetsItGoBefor
       return display.GetCurrentPlay() && client && client->cameraManager &&
              client->cameraManager->IsSequenceRunning();
     }));
-    // Into its first move, so a move's run-time item holds the map's move.
+    // Into its first move, so a move's run-time item holds the map's move:
+    // five frames of 33 ms each, however long the machine's load makes them.
+    plat::StartFixedClock(33000);
+    display.SetFrameYield([](void*) { plat::StepFixedClock(); }, nullptr);
     for (int32_t i = 0; i < 5; ++i) Frame(display);
-    ASSERT_TRUE(client->cameraManager->IsSequenceRunning());
+    EXPECT_TRUE(client->cameraManager->IsSequenceRunning());
     // The display's end shuts it down from here.
   }
+  plat::StopFixedClock();
   ExpectEveryModuleDown();
 }
 
