@@ -432,9 +432,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     const auto open = BackEndCall([&](LobbyBackEnd& b) { return b.FindMatches({}); });
     const auto match = std::find_if(open.begin(), open.end(), [&](const LobbyMatch& m) { return m.id == matchId; });
     if (match == open.end()) return AfterFailure(LobbyResult::kMatchGone);
-    hostUrls = match->hostUrls;
-    if (hostUrls.size() > kLobbyMaxRows) hostUrls.resize(kLobbyMaxRows);
-    for (auto& url : hostUrls) url = LobbyBounded(std::move(url));
+    KeepHostUrls(match->hostUrls);
     claim_ = matchId;
     return kLobbyPageJoiningGame;
   }
@@ -443,10 +441,14 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     const std::string who = player;
     const LobbyResult result = BackEndCall([&](LobbyBackEnd& b) { return b.JoinMatch(matchId, who, &joined); });
     if (result != LobbyResult::kOk) return AfterFailure(result);
-    hostUrls = joined.hostUrls;
-    if (hostUrls.size() > kLobbyMaxRows) hostUrls.resize(kLobbyMaxRows);
-    for (auto& url : hostUrls) url = LobbyBounded(std::move(url));
+    KeepHostUrls(joined.hostUrls);
     return kLobbyPageJoiningGame;
+  }
+  // The joined match's host URLs, bounded as every table is.
+  void KeepHostUrls(std::vector<std::string> urls) {
+    if (urls.size() > kLobbyMaxRows) urls.resize(kLobbyMaxRows);
+    for (auto& url : urls) url = LobbyBounded(std::move(url));
+    hostUrls = std::move(urls);
   }
 
   LobbySetup setup_;

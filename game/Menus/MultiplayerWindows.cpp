@@ -631,16 +631,19 @@ void TNewMatchLobbyWindow::SetSlotColour(int32_t slot, int32_t picture, const st
   ShowSlotPicture(s);
 }
 
+TintImage* TNewMatchLobbyWindow::ColourImage(const Slot& slot) {
+  return slot.colour && slot.colour->IsKindOf(TintImage::kClassId) ? static_cast<TintImage*>(slot.colour) : nullptr;
+}
+
 void TNewMatchLobbyWindow::ShowSlotPicture(Slot& slot) {
-  auto* image = slot.colour && slot.colour->IsKindOf(TintImage::kClassId) ? static_cast<TintImage*>(slot.colour) : nullptr;
+  TintImage* image = ColourImage(slot);
   if (!image || slot.pictureName.empty()) return;
   image->texture.SetTargetByName(slot.pictureName.c_str());
   image->LoadImages();
 }
 
 std::string TNewMatchLobbyWindow::GetSlotColourImage(int32_t slot) const {
-  const Slot& s = slots_[slot & 1];
-  auto* image = s.colour && s.colour->IsKindOf(TintImage::kClassId) ? static_cast<TintImage*>(s.colour) : nullptr;
+  const TintImage* image = ColourImage(slots_[slot & 1]);
   const TREImage* picture = image ? image->GetImage(0) : nullptr;
   return picture && picture->GetName().CStr() ? picture->GetName().CStr() : "";
 }

@@ -16,6 +16,7 @@
 
 class TintButton;
 class TintComponent;
+class TintImage;
 class TintLabel;
 class TintListBox;
 class TintManager;
@@ -370,6 +371,7 @@ class TNewMatchLobbyWindow : public TOwnedMultiplayerWindow {
     int32_t picture = -1;
     std::string pictureName;
   };
+  static TintImage* ColourImage(const Slot& slot);
   void ShowSlotPicture(Slot& slot);
   static void OnLobbyButton(void* window, void* event);
 

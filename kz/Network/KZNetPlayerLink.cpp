@@ -10,7 +10,6 @@
 #include "kz/Network/KZNetSyncChecker.h"
 #include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTickQueue.h"
-#include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/KZNetworkControlThread.h"
 
