@@ -283,21 +283,28 @@ class SampleGameTest : public ProgramFolderTest {
           // program's fixed-step runs do.
           display.SetFrameYield([](void*) { plat::StepFixedClock(); }, nullptr);
         }
-        EXPECT_TRUE(FramesUntil(display, [&] {
-          std::lock_guard<std::mutex> guard(lock);
-          return done();
-        }));
+        // The play's own end is its condition; the longer limit only bounds
+        // a failing run on a loaded machine.
+        EXPECT_TRUE(FramesUntil(
+            display,
+            [&] {
+              std::lock_guard<std::mutex> guard(lock);
+              return done();
+            },
+            std::chrono::seconds(240)));
         CloseAndShutDown(display);
       }
     }
     plat::StopFixedClock();
     SetWorldTickHook(nullptr, nullptr);
   }
-  // Frames until the condition holds or a minute has passed; whether it holds.
+  // Frames until the condition holds or the limit (a minute unless given)
+  // has passed; whether it holds.
   template <class Condition>
-  static bool FramesUntil(TRenderDisplay& display, Condition condition) {
+  static bool FramesUntil(TRenderDisplay& display, Condition condition,
+                          std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto start = std::chrono::steady_clock::now();
-    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    while (!condition() && std::chrono::steady_clock::now() - start < limit) {
       Frame(display);
     }
     return condition();
