@@ -13,10 +13,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   static const uint32_t kActions[] = {2000, 2001, 2002, 2003, 2004, 2005, 2007, 2008, 2013, 2014,
-                                      2015, 2021, 2022, 2023, 2029, 2030, 2037, 2039, 2040, 2042};
+                                      2015, 2021, 2022, 2023, 2029, 2030, 2037, 2039, 2040, 2042, 2019};
   static const uint32_t kItems[] = {5000, 5001, 5004, 5005, 5006, 5008, 5011};
   plat::LobbyBackEndMemory backEnd;
   backEnd.CreateAccount("known", "pw", "e", "q", "a");
+  backEnd.CreateAccount("other", "pw", "e", "q", "a");  // a friend to list and invite
   plat::LobbySetup setup;
   setup.fields = plat::LobbyGameFields();
   setup.singleThreaded = true;

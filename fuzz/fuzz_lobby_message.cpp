@@ -1,6 +1,6 @@
 // The lobby service's message reader and request handler over hostile bytes:
 // a message that reads is answered within the bounds, and its match lists
-// (read from any offsets) never run past the message.
+// and friends lists (read from any offsets) never run past the message.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   std::vector<plat::LobbyMatch> matches;
   if (plat::GetLobbyMatches(message, 0, 0, &matches) && matches.size() > plat::kLobbyMaxRows) __builtin_trap();
   plat::GetLobbyMatches(message, 1, 0, &matches);
+  std::vector<plat::LobbyFriend> friends;
+  for (size_t number = 0; number < 2; ++number)
+    if (plat::GetLobbyFriends(message, number, 0, &friends) && friends.size() > plat::kLobbyMaxRows) __builtin_trap();
   plat::LobbyBackEndMemory backEnd;
   backEnd.CreateAccount("known", "pw", "e", "q", "a");
   uint32_t id = 0;

@@ -1,5 +1,7 @@
 #include "platform/LobbyBackEnd.h"
 
+#include <algorithm>
+
 namespace plat {
 
 bool LobbyBackEndMemory::TakeFailure(LobbyResult* result) {
@@ -28,10 +30,15 @@ LobbyResult LobbyBackEndMemory::Login(const std::string& name, const std::string
   if (TakeFailure(&failed)) return failed;
   auto it = accounts_.find(name);
   if (it == accounts_.end()) return LobbyResult::kNoAccount;
-  return it->second.password == password ? LobbyResult::kOk : LobbyResult::kRefused;
+  if (it->second.password != password) return LobbyResult::kRefused;
+  ++it->second.signedIn;
+  return LobbyResult::kOk;
 }
 
-void LobbyBackEndMemory::Logout(const std::string&) {}
+void LobbyBackEndMemory::Logout(const std::string& name) {
+  auto it = accounts_.find(name);
+  if (it != accounts_.end() && it->second.signedIn > 0) --it->second.signedIn;
+}
 
 LobbyResult LobbyBackEndMemory::CreateMatch(const std::string& host, const std::map<uint32_t, std::string>& fields,
                                             const std::vector<std::string>& hostUrls, uint32_t* id) {
@@ -103,6 +110,23 @@ std::vector<std::pair<uint32_t, std::string>> LobbyBackEndMemory::Invitations(co
   auto it = invitations_.find(player);
   if (!reachable || it == invitations_.end()) return {};
   return it->second;
+}
+
+std::vector<LobbyFriend> LobbyBackEndMemory::Friends(const std::string& player) {
+  std::vector<LobbyFriend> friends;
+  LobbyResult failed;
+  if (TakeFailure(&failed)) return friends;
+  for (const auto& [name, account] : accounts_)
+    if (name != player) friends.push_back({name, account.signedIn > 0});
+  return friends;
+}
+
+LobbyResult LobbyBackEndMemory::Invite(const std::string& from, const std::string& to, uint32_t matchId) {
+  if (!reachable) return LobbyResult::kUnreachable;
+  auto& list = invitations_[to];
+  const std::pair<uint32_t, std::string> invitation{matchId, from};
+  if (std::find(list.begin(), list.end(), invitation) == list.end()) list.push_back(invitation);
+  return LobbyResult::kOk;
 }
 
 }  // namespace plat

@@ -30,6 +30,13 @@ struct LobbyMatch {
   bool open = true;
 };
 
+// A friend of the signed-in player. In this back end every other account is
+// a friend, online while signed in.
+struct LobbyFriend {
+  std::string name;
+  bool online = false;
+};
+
 class LobbyBackEnd {
  public:
   virtual ~LobbyBackEnd() = default;
@@ -49,6 +56,10 @@ class LobbyBackEnd {
   virtual LobbyResult Report(const std::string& player, const std::vector<int32_t>& stats, uint32_t seconds) = 0;
   // Invitations to `player`: (match id, inviting player).
   virtual std::vector<std::pair<uint32_t, std::string>> Invitations(const std::string& player) = 0;
+  // The player's friends, by name.
+  virtual std::vector<LobbyFriend> Friends(const std::string& player) = 0;
+  // Invites `to` into the match `matchId` on behalf of `from`.
+  virtual LobbyResult Invite(const std::string& from, const std::string& to, uint32_t matchId) = 0;
 };
 
 class LobbyBackEndMemory : public LobbyBackEnd {
@@ -66,8 +77,10 @@ class LobbyBackEndMemory : public LobbyBackEnd {
   LobbyResult SetParticipation(uint32_t id, bool open) override;
   LobbyResult Report(const std::string& player, const std::vector<int32_t>& stats, uint32_t seconds) override;
   std::vector<std::pair<uint32_t, std::string>> Invitations(const std::string& player) override;
-
-  void Invite(const std::string& from, const std::string& to, uint32_t matchId) { invitations_[to].push_back({matchId, from}); }
+  std::vector<LobbyFriend> Friends(const std::string& player) override;
+  // Any match id and names (tests seed invitations with it); the same
+  // inviter's second invitation into one match is not listed twice.
+  LobbyResult Invite(const std::string& from, const std::string& to, uint32_t matchId) override;
   bool HasAccount(const std::string& name) const { return accounts_.count(name) != 0; }
   bool HasMatch(uint32_t id) const { return matches_.count(id) != 0; }
 
@@ -81,6 +94,7 @@ class LobbyBackEndMemory : public LobbyBackEnd {
   bool TakeFailure(LobbyResult* result);
   struct Account {
     std::string password;
+    uint32_t signedIn = 0;  // logins not yet logged out
   };
   std::map<std::string, Account> accounts_;
   std::map<uint32_t, LobbyMatch> matches_;

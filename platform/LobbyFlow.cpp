@@ -44,7 +44,7 @@ const LobbyPageShape* LobbyShapeOf(uint32_t id) {
       {kLobbyPageLoggingIn, {kLobbyBack}, {}},
       {kLobbyPageConnectionError, {kLobbyOk}, {}},
       {kLobbyPageMultiplayer,
-       {kLobbySelect, kLobbyBack},
+       {kLobbySelect, kLobbyBack, kLobbyFriends},
        {kLobbyItemBrowseMatches, kLobbyItemCreateMatch, kLobbyItemShowInvitations, kLobbyItemLogout}},
       {kLobbyPageInvitations, {kLobbySelect, kLobbyAccept, kLobbyBack}, {}},
       {kLobbyPageCreateMatch, {kLobbyCreate, kLobbyBack, kLobbyCancel}, {}},
@@ -55,7 +55,10 @@ const LobbyPageShape* LobbyShapeOf(uint32_t id) {
       {kLobbyPageCreatingGame, {kLobbySuccess, kLobbyError, kLobbyCancel}, {}},
       {kLobbyPageJoiningGame, {kLobbySuccess, kLobbyError, kLobbyCancel}, {}},
       {kLobbyPageDeletingGame, {kLobbyOk}, {}},
-      {kLobbyPageWaitingForPlayers, {kLobbyCancel, kLobbyStartGame, kLobbyDebriefQuit}, {}},
+      {kLobbyPageWaitingForPlayers, {kLobbyCancel, kLobbyStartGame, kLobbyDebriefQuit, kLobbyFriends}, {}},
+      {kLobbyPageFriends, {kLobbySelect, kLobbyRefresh, kLobbyBack}, {}},
+      {kLobbyPagePlayerActions, {kLobbySelect, kLobbyBack}, {kLobbyItemInviteToGame}},
+      {kLobbyPageInviteToGame, {kLobbyBackToGame, kLobbyBack}, {}},
       {kLobbyPagePlaying, {kLobbyQuit}, {}},
       {kLobbyPageDebriefing, {kLobbyDebriefQuit}, {}},
       {kLobbyPageError, {kLobbyBack, kLobbyOk}, {}},
@@ -267,6 +270,9 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
 
   void MoveTo(uint32_t next) {
     const bool backFromResult = page_.id == kLobbyPageBrowseResult && next == kLobbyPageBrowseMatches;
+    // The match "Waiting for players" stands for: the created or the joined one.
+    if (next == kLobbyPageWaitingForPlayers && page_.id == kLobbyPageCreatingGame) lobbyMatch_ = ownMatch;
+    if (next == kLobbyPageWaitingForPlayers && page_.id == kLobbyPageJoiningGame) lobbyMatch_ = joining_;
     page_.Enter(next);
     if (next == kLobbyPageError && failureMessage_ != 0) page_.messages.push_back(failureMessage_);
     failureMessage_ = 0;
@@ -274,6 +280,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     if (backFromResult) page_.fields = filter_;
     LobbyLogPage("Page", next);
     if (next == kLobbyPageInvitations) FillInvitations();
+    if (next == kLobbyPageFriends) FillFriends();
     if (next == kLobbyPageBrowseResult) {
       for (const auto& match : found_) page_.AddRow(match.id, 0, {match.name, std::to_string(match.players.size())});
     }
@@ -285,6 +292,29 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     page_.rows.clear();
     for (size_t i = 0; i < invitations.size(); ++i)
       page_.AddRow(invitations[i].first, 0, {"Invitation", std::to_string(invitations[i].first), invitations[i].second});
+  }
+
+  // One row per friend: id its place + 1, flag bit 0 online, column 0 the
+  // name.
+  void FillFriends() {
+    const std::string who = player;
+    friends_ = BackEndCall([&](LobbyBackEnd& b) { return b.Friends(who); });
+    if (friends_.size() > kLobbyMaxRows) friends_.resize(kLobbyMaxRows);
+    for (auto& buddy : friends_) buddy.name = LobbyBounded(std::move(buddy.name));
+    page_.rows.clear();
+    for (size_t i = 0; i < friends_.size(); ++i)
+      page_.AddRow(static_cast<uint32_t>(i + 1), friends_[i].online ? 1u : 0u, {friends_[i].name});
+  }
+
+  // The chosen friend invited into the lobby's match: "Invite to Game" once
+  // the back end has it. Only from "Waiting for players".
+  uint32_t InviteChosenFriend() {
+    if (friendsFrom_ != kLobbyPageWaitingForPlayers || lobbyMatch_ == 0 || chosenFriend_.empty())
+      return AfterFailure(LobbyResult::kRefused);
+    const std::string from = player, to = chosenFriend_;
+    const uint32_t match = lobbyMatch_;
+    const LobbyResult result = BackEndCall([&](LobbyBackEnd& b) { return b.Invite(from, to, match); });
+    return result == LobbyResult::kOk ? kLobbyPageInviteToGame : AfterFailure(result);
   }
 
   // Where a failed call leads; a join's error page says why.
@@ -341,6 +371,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
       case kLobbyPageAccountFailure:
         return action == kLobbyChangeName ? kLobbyPageCreateAccount : kLobbyPagePlayOnline;
       case kLobbyPageMultiplayer:
+        if (action == kLobbyFriends) return Friends();
         if (action == kLobbyBack || page_.selectedItem == kLobbyItemLogout) return SignedOut();
         if (page_.selectedItem == kLobbyItemBrowseMatches) return kLobbyPageBrowseMatches;
         if (page_.selectedItem == kLobbyItemCreateMatch) return kLobbyPageCreateMatch;
@@ -390,6 +421,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
       case kLobbyPageJoiningGame:
         return action == kLobbySuccess ? kLobbyPageWaitingForPlayers : kLobbyPageMultiplayer;
       case kLobbyPageWaitingForPlayers:
+        if (action == kLobbyFriends) return Friends();
         if (action == kLobbyStartGame) return kLobbyPagePlaying;
         if (!ownMatch) return kLobbyPageMultiplayer;  // a guest leaves
         {
@@ -400,6 +432,17 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
         return kLobbyPageDeletingGame;
       case kLobbyPageDeletingGame:
         return kLobbyPageMultiplayer;
+      case kLobbyPageFriends:
+        if (action == kLobbyBack) return friendsFrom_;
+        if (action == kLobbyRefresh) return kLobbyPageFriends;  // the table filled again
+        if (page_.selectedRow == 0 || page_.selectedRow > friends_.size()) return 0;
+        chosenFriend_ = friends_[page_.selectedRow - 1].name;
+        return kLobbyPagePlayerActions;
+      case kLobbyPagePlayerActions:
+        if (action == kLobbyBack) return kLobbyPageFriends;
+        return page_.selectedItem == kLobbyItemInviteToGame ? InviteChosenFriend() : 0;
+      case kLobbyPageInviteToGame:
+        return friendsFrom_;
       case kLobbyPagePlaying:
         return kLobbyPageDebriefing;
       case kLobbyPageDebriefing:
@@ -414,6 +457,12 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     invitationsSeen_ = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(name).size(); });
     return kLobbyPageMultiplayer;
   }
+  // The friends page, left again for the page it was reached from.
+  uint32_t Friends() {
+    friendsFrom_ = page_.id;
+    chosenFriend_.clear();
+    return kLobbyPageFriends;
+  }
   uint32_t SignedOut() {
     const std::string who = player;
     BackEndCall([&](LobbyBackEnd& b) {
@@ -423,6 +472,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     player.clear();
     hostUrls.clear();
     ownMatch = 0;
+    lobbyMatch_ = 0;
     return kLobbyPagePlayOnline;
   }
   // An invitation's match, looked up among the open ones: "Joining Game"
@@ -434,6 +484,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     if (match == open.end()) return AfterFailure(LobbyResult::kMatchGone);
     KeepHostUrls(match->hostUrls);
     claim_ = matchId;
+    joining_ = matchId;
     return kLobbyPageJoiningGame;
   }
   uint32_t Join(uint32_t matchId) {
@@ -442,6 +493,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     const LobbyResult result = BackEndCall([&](LobbyBackEnd& b) { return b.JoinMatch(matchId, who, &joined); });
     if (result != LobbyResult::kOk) return AfterFailure(result);
     KeepHostUrls(joined.hostUrls);
+    joining_ = matchId;
     return kLobbyPageJoiningGame;
   }
   // The joined match's host URLs, bounded as every table is.
@@ -464,6 +516,11 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
   std::map<uint32_t, std::string> filter_;
   std::map<uint32_t, std::string> creating_;
   std::vector<LobbyMatch> found_;
+  std::vector<LobbyFriend> friends_;  // the friends page's rows
+  std::string chosenFriend_;          // the row picked on it
+  uint32_t friendsFrom_ = kLobbyPageMultiplayer;
+  uint32_t joining_ = 0;              // the match of the last join
+  uint32_t lobbyMatch_ = 0;           // the match of "Waiting for players"
   std::recursive_mutex mutex_;
   std::mutex backEndMutex_;
   std::condition_variable_any wake_;

@@ -48,6 +48,9 @@ enum LobbyPageId : uint32_t {
   kLobbyPagePlaying = 4024,
   kLobbyPageDebriefing = 4025,
   kLobbyPageSearching = 4027,
+  kLobbyPagePlayerActions = 4029,
+  kLobbyPageFriends = 4031,
+  kLobbyPageInviteToGame = 4032,
   kLobbyPageOutside = 4039,
   kLobbyPageError = 4040,
 };
@@ -65,6 +68,7 @@ enum LobbyActionId : uint32_t {
   kLobbyJoin = 2013,
   kLobbyBrowse = 2014,
   kLobbyAccept = 2015,
+  kLobbyFriends = 2019,
   kLobbyQuit = 2021,
   kLobbyExitOnline = 2022,
   kLobbyPlayOnline = 2023,
@@ -84,6 +88,7 @@ enum LobbyMenuItemId : uint32_t {
   kLobbyItemCreateMatch = 5005,
   kLobbyItemShowInvitations = 5006,
   kLobbyItemLogout = 5008,
+  kLobbyItemInviteToGame = 5011,
 };
 
 // Field ids of the account pages.

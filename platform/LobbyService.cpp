@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "platform/LobbyFlow.h"
@@ -213,9 +214,43 @@ std::vector<std::pair<uint32_t, std::string>> LobbyBackEndRemote::Invitations(co
   return invitations;
 }
 
+std::vector<LobbyFriend> LobbyBackEndRemote::Friends(const std::string& player) {
+  LobbyMessage reply;
+  std::vector<LobbyFriend> friends;
+  if (!impl_->Call(LobbyOp::kFriends, {}, {player}, &reply) || LobbyResultOf(reply) != LobbyResult::kOk) return friends;
+  if (!GetLobbyFriends(reply, 1, 0, &friends)) friends.clear();
+  return friends;
+}
+
+LobbyResult LobbyBackEndRemote::Invite(const std::string& from, const std::string& to, uint32_t matchId) {
+  LobbyMessage reply;
+  if (!impl_->Call(LobbyOp::kInvite, {matchId}, {from, to}, &reply)) return LobbyResult::kUnreachable;
+  return LobbyResultOf(reply);
+}
+
 struct LobbyService::Impl {
   ENetHost* host = nullptr;
   LobbyBackEndMemory backEnd;
+  // Who each connected client signed in as.
+  std::map<ENetPeer*, std::string> signedIn;
+
+  void SignOut(ENetPeer* peer) {
+    auto it = signedIn.find(peer);
+    if (it == signedIn.end()) return;
+    backEnd.Logout(it->second);
+    signedIn.erase(it);
+  }
+  // Follows the client's sign-in across its requests.
+  void Track(ENetPeer* peer, const LobbyMessage& request, const LobbyMessage& reply) {
+    const auto op = static_cast<LobbyOp>(request.op);
+    if (op == LobbyOp::kLogout) {
+      auto it = signedIn.find(peer);  // the request itself logged out
+      if (it != signedIn.end() && request.texts.size() == 1 && it->second == request.texts[0]) signedIn.erase(it);
+    } else if (op == LobbyOp::kLogin && LobbyResultOf(reply) == LobbyResult::kOk && request.texts.size() == 2) {
+      SignOut(peer);
+      signedIn[peer] = request.texts[0];
+    }
+  }
 };
 
 LobbyService::LobbyService(uint16_t port) : impl_(std::make_unique<Impl>()) {
@@ -247,16 +282,20 @@ void LobbyService::Serve(uint32_t waitMs) {
   uint32_t wait = waitMs;
   while (enet_host_service(impl_->host, &event, wait) > 0) {
     wait = 0;
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT) impl_->SignOut(event.peer);
     if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
     LobbyMessage request;
     const bool ok = DecodeLobbyMessage(event.packet->data, event.packet->dataLength, &request);
     enet_packet_destroy(event.packet);
     if (!ok) {
       // A client that sends what does not read is cut off.
+      impl_->SignOut(event.peer);
       enet_peer_disconnect_now(event.peer, 0);
       continue;
     }
-    LobbySend(impl_->host, event.peer, AnswerLobbyRequest(impl_->backEnd, request));
+    const LobbyMessage reply = AnswerLobbyRequest(impl_->backEnd, request);
+    impl_->Track(event.peer, request, reply);
+    LobbySend(impl_->host, event.peer, reply);
   }
 }
 

@@ -31,6 +31,8 @@ class LobbyBackEndRemote : public LobbyBackEnd {
   LobbyResult SetParticipation(uint32_t id, bool open) override;
   LobbyResult Report(const std::string& player, const std::vector<int32_t>& stats, uint32_t seconds) override;
   std::vector<std::pair<uint32_t, std::string>> Invitations(const std::string& player) override;
+  std::vector<LobbyFriend> Friends(const std::string& player) override;
+  LobbyResult Invite(const std::string& from, const std::string& to, uint32_t matchId) override;
 
  private:
   struct Impl;

@@ -123,6 +123,29 @@ bool GetLobbyMatches(const LobbyMessage& message, size_t number, size_t text, st
   return true;
 }
 
+void PutLobbyFriends(const std::vector<LobbyFriend>& friends, LobbyMessage* message) {
+  const size_t count = friends.size() < kLobbyMaxRows ? friends.size() : kLobbyMaxRows;
+  for (size_t i = 0; i < count; ++i) {
+    message->numbers.push_back(friends[i].online ? 1u : 0u);
+    message->texts.push_back(friends[i].name);
+  }
+}
+
+bool GetLobbyFriends(const LobbyMessage& message, size_t number, size_t text, std::vector<LobbyFriend>* friends) {
+  const auto& n = message.numbers;
+  const auto& t = message.texts;
+  if (number > n.size() || text > t.size()) return false;
+  const size_t count = n.size() - number;
+  if (count != t.size() - text || count > kLobbyMaxRows) return false;
+  std::vector<LobbyFriend> read;
+  for (size_t i = 0; i < count; ++i) {
+    if (t[text + i].empty()) return false;
+    read.push_back({t[text + i], (n[number + i] & 1u) != 0});
+  }
+  *friends = std::move(read);
+  return true;
+}
+
 LobbyMessage AnswerLobbyRequest(LobbyBackEndMemory& backEnd, const LobbyMessage& request) {
   LobbyMessage reply;
   reply.op = request.op;
@@ -203,13 +226,22 @@ LobbyMessage AnswerLobbyRequest(LobbyBackEndMemory& backEnd, const LobbyMessage&
       break;
     }
     case LobbyOp::kInvite:
-      // Only to a match the back end handed out.
-      if (t.size() == 2 && n.size() == 1 && backEnd.HasMatch(n[0])) {
-        backEnd.Invite(t[0], t[1], n[0]);
-        result(LobbyResult::kOk);
+      // numbers: match id; texts: from, to. Only into a match the back end
+      // handed out, and only to an account.
+      if (t.size() == 2 && n.size() == 1 && backEnd.HasMatch(n[0]) && backEnd.HasAccount(t[1])) {
+        result(backEnd.Invite(t[0], t[1], n[0]));
       } else {
         result(LobbyResult::kRefused);
       }
+      break;
+    case LobbyOp::kFriends:
+      // texts: the player; reply numbers: result, the flags; texts: the names.
+      if (t.size() != 1 || !n.empty()) {
+        result(LobbyResult::kRefused);
+        break;
+      }
+      result(LobbyResult::kOk);
+      PutLobbyFriends(backEnd.Friends(t[0]), &reply);
       break;
     default:
       result(LobbyResult::kRefused);

@@ -28,6 +28,7 @@ enum class LobbyOp : uint8_t {
   kReport,
   kInvitations,
   kInvite,
+  kFriends,
 };
 
 struct LobbyMessage {
@@ -46,6 +47,13 @@ bool DecodeLobbyMessage(const uint8_t* bytes, size_t size, LobbyMessage* message
 // reader refuses more than kLobbyMaxRows matches and counts that overrun.
 void PutLobbyMatches(const std::vector<LobbyMatch>& matches, LobbyMessage* message);
 bool GetLobbyMatches(const LobbyMessage& message, size_t number, size_t text, std::vector<LobbyMatch>* matches);
+
+// A friends list in a message: one flag word per friend (bit 0 online) from
+// numbers[number], one name per friend from texts[text], both to the end. The
+// reader refuses lists whose counts differ, more than kLobbyMaxRows friends
+// and empty names.
+void PutLobbyFriends(const std::vector<LobbyFriend>& friends, LobbyMessage* message);
+bool GetLobbyFriends(const LobbyMessage& message, size_t number, size_t text, std::vector<LobbyFriend>* friends);
 
 // The service's side: answers one request against the back end.
 LobbyMessage AnswerLobbyRequest(LobbyBackEndMemory& backEnd, const LobbyMessage& request);

@@ -1,6 +1,8 @@
 // The lobby service on localhost: accounts, matches, friends and invitations
 // in memory, answered over ENet. Usage: vtlobby [port] (default 30930). Runs
 // until killed; prints "vtlobby listening <port>" once it listens.
+// Every other account is a player's friend, online while signed in (a client
+// that goes away signed in is logged out).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

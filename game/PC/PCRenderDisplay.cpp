@@ -290,6 +290,19 @@ HRESULT TPCRenderDisplay::Update(int64_t now, int64_t elapsed) {
   HRESULT result = TRenderDisplay::Update(now, elapsed);
   if (result < 0) return result;
   signIn_.Step();
+  // The kit's notices reach the menus as messages: each invitation as one.
+  if (plat::LobbyKit* kit = GetLobbyKit()) {
+    int32_t invitations = 0;
+    {
+      plat::LobbyLock hold(*kit);
+      uint32_t note = 0;
+      while (kit->Flow().PendingNotification(&note)) {
+        if (note == plat::kLobbyNoteInvitation) ++invitations;
+        kit->Flow().RemoveNotification();
+      }
+    }
+    for (int32_t i = 0; i < invitations; ++i) PostDisplayMessage(kOnlineInvitationMessage, nullptr, 0);
+  }
   if (menuCursorForced_ || (widgetManager_ && widgetManager_->WantsCursor()))
     ShowCursor();
   else

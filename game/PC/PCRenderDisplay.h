@@ -121,6 +121,8 @@ class TPCRenderDisplay : public TRenderDisplay, public TOnlineSignInHost {
   // A page action's wait that reaches the limit posts this display message
   // (a lost connection) and answers false.
   static constexpr int32_t kOnlineWaitLostMessage = 3;
+  // The message that tells the menus of a game invitation the kit noticed.
+  static constexpr int32_t kOnlineInvitationMessage = 60;
   void SetOnlineWaitLimitMs(int32_t ms) { onlineWaitLimitMs_ = ms; }
   // The sign-in flow's view of the display: the connection, the network
   // reset, "VexilLogin" in the three option stores, the account values of

@@ -227,6 +227,99 @@ TEST(LobbyFlowTest, InvitationsNotifyAndFillABoundedTable) {
   EXPECT_EQ(flow.CurrentPage()->Cell(0, 2), "friend0");
 }
 
+// The friends page lists every other account (online while signed in); a
+// friend picked there and invited from the lobby finds the invitation on
+// "Invitations" and takes the match's seat by accepting it.
+TEST(LobbyFlowTest, FriendInvitedFromTheLobbyAcceptsTheInvitation) {
+  LobbyBackEndMemory backEnd;
+  LobbySetup hostSetup = LobbyTestSetup();
+  hostSetup.stationUrls = [] { return std::vector<std::string>{"vt2://127.0.0.1:4000"}; };
+  auto host = CreateLobbyKit(hostSetup, backEnd);
+  auto guest = CreateLobbyKit(LobbyTestSetup(), backEnd);
+  auto away = CreateLobbyKit(LobbyTestSetup(), backEnd);
+  CreateAndSignIn(*away, "away");
+  away->Flow().CurrentPage()->SelectMenuItem(kLobbyItemLogout);
+  ASSERT_EQ(FireAndSettle(*away, kLobbySelect), kLobbyPagePlayOnline);
+  CreateAndSignIn(*host, "host");
+  CreateAndSignIn(*guest, "guest");
+
+  LobbyFlow& flow = host->Flow();
+  flow.CurrentPage()->SelectMenuItem(kLobbyItemCreateMatch);
+  ASSERT_EQ(FireAndSettle(*host, kLobbySelect), kLobbyPageCreateMatch);
+  ASSERT_EQ(FireAndSettle(*host, kLobbyCreate), kLobbyPageCreatingGame);
+  ASSERT_EQ(FireAndSettle(*host, kLobbySuccess), kLobbyPageWaitingForPlayers);
+  const uint32_t match = backEnd.FindMatches({}).at(0).id;
+
+  ASSERT_EQ(FireAndSettle(*host, kLobbyFriends), kLobbyPageFriends);
+  LobbyPage& friends = *flow.CurrentPage();
+  ASSERT_EQ(friends.RowCount(), 2u) << "everyone but the player";
+  EXPECT_EQ(friends.Cell(0, 0), "away");
+  EXPECT_EQ(friends.Row(0)->flags & 1, 0u);
+  EXPECT_EQ(friends.Cell(1, 0), "guest");
+  EXPECT_EQ(friends.Row(1)->flags & 1, 1u);
+  EXPECT_EQ(FireAndSettle(*host, kLobbySelect), kLobbyPageFriends) << "no row chosen";
+  ASSERT_TRUE(flow.CurrentPage()->SelectRow(flow.CurrentPage()->Row(1)->id));
+  ASSERT_EQ(FireAndSettle(*host, kLobbySelect), kLobbyPagePlayerActions);
+  ASSERT_TRUE(flow.CurrentPage()->SelectMenuItem(kLobbyItemInviteToGame));
+  ASSERT_EQ(FireAndSettle(*host, kLobbySelect), kLobbyPageInviteToGame);
+  ASSERT_EQ(FireAndSettle(*host, kLobbyBackToGame), kLobbyPageWaitingForPlayers);
+  EXPECT_TRUE(backEnd.Invitations("away").empty());
+
+  LobbyFlow& guestFlow = guest->Flow();
+  guestFlow.Step();
+  uint32_t note = 0;
+  ASSERT_TRUE(guestFlow.PendingNotification(&note));
+  EXPECT_EQ(note, kLobbyNoteInvitation);
+  guestFlow.CurrentPage()->SelectMenuItem(kLobbyItemShowInvitations);
+  ASSERT_EQ(FireAndSettle(*guest, kLobbySelect), kLobbyPageInvitations);
+  ASSERT_EQ(guestFlow.CurrentPage()->RowCount(), 1u);
+  EXPECT_EQ(guestFlow.CurrentPage()->Cell(0, 2), "host");
+  ASSERT_TRUE(guestFlow.CurrentPage()->SelectRow(guestFlow.CurrentPage()->Row(0)->id));
+  ASSERT_EQ(FireAndSettle(*guest, kLobbyAccept), kLobbyPageJoiningGame);
+  EXPECT_EQ(guest->Binding().GetHostURLs(), std::vector<std::string>{"vt2://127.0.0.1:4000"});
+  guestFlow.Step();
+  EXPECT_EQ(backEnd.FindMatches({}).at(0).players, (std::vector<std::string>{"host", "guest"}));
+
+  // The joined guest invites from its lobby into the same match.
+  ASSERT_EQ(FireAndSettle(*guest, kLobbySuccess), kLobbyPageWaitingForPlayers);
+  ASSERT_EQ(FireAndSettle(*guest, kLobbyFriends), kLobbyPageFriends);
+  ASSERT_TRUE(guestFlow.CurrentPage()->SelectRow(guestFlow.CurrentPage()->Row(0)->id));  // away
+  ASSERT_EQ(FireAndSettle(*guest, kLobbySelect), kLobbyPagePlayerActions);
+  guestFlow.CurrentPage()->SelectMenuItem(kLobbyItemInviteToGame);
+  ASSERT_EQ(FireAndSettle(*guest, kLobbySelect), kLobbyPageInviteToGame);
+  EXPECT_EQ(backEnd.Invitations("away"), (std::vector<std::pair<uint32_t, std::string>>{{match, "guest"}}));
+}
+
+// Friends reached from the multiplayer page lead back there; with no match
+// to invite into, the invitation fails on the error page and reaches nobody.
+TEST(LobbyFlowTest, FriendsOutsideAMatchInviteNobody) {
+  LobbyBackEndMemory backEnd;
+  auto kit = CreateLobbyKit(LobbyTestSetup(), backEnd);
+  auto other = CreateLobbyKit(LobbyTestSetup(), backEnd);
+  CreateAndSignIn(*other, "other");
+  CreateAndSignIn(*kit, "me");
+  LobbyFlow& flow = kit->Flow();
+  ASSERT_EQ(FireAndSettle(*kit, kLobbyFriends), kLobbyPageFriends);
+  ASSERT_EQ(FireAndSettle(*kit, kLobbyBack), kLobbyPageMultiplayer);
+
+  ASSERT_EQ(FireAndSettle(*kit, kLobbyFriends), kLobbyPageFriends);
+  ASSERT_EQ(flow.CurrentPage()->RowCount(), 1u);
+  // A refresh sees the friend leave.
+  other->Flow().CurrentPage()->SelectMenuItem(kLobbyItemLogout);
+  FireAndSettle(*other, kLobbySelect);
+  EXPECT_EQ(flow.CurrentPage()->Row(0)->flags & 1, 1u);
+  ASSERT_EQ(FireAndSettle(*kit, kLobbyRefresh), kLobbyPageFriends);
+  EXPECT_EQ(flow.CurrentPage()->Row(0)->flags & 1, 0u);
+  ASSERT_TRUE(flow.CurrentPage()->SelectRow(flow.CurrentPage()->Row(0)->id));
+  ASSERT_EQ(FireAndSettle(*kit, kLobbySelect), kLobbyPagePlayerActions);
+  EXPECT_FALSE(flow.CurrentPage()->SelectMenuItem(kLobbyItemShowInvitations));
+  EXPECT_EQ(FireAndSettle(*kit, kLobbySelect), kLobbyPagePlayerActions) << "no action chosen";
+  flow.CurrentPage()->SelectMenuItem(kLobbyItemInviteToGame);
+  EXPECT_EQ(FireAndSettle(*kit, kLobbySelect), kLobbyPageError);
+  EXPECT_TRUE(backEnd.Invitations("other").empty());
+  EXPECT_EQ(FireAndSettle(*kit, kLobbyOk), kLobbyPageMultiplayer);
+}
+
 // An accepted invitation reaches "Joining Game" with the host's URLs and
 // takes its seat at the next step; a join that fails on the back end leads
 // to the error page with its reason's message id, none for other errors.

@@ -77,6 +77,66 @@ TEST(LobbyWireTest, ServiceRefusesIdsItDidNotHandOut) {
   EXPECT_EQ(resultOf({static_cast<uint8_t>(LobbyOp::kCreateMatch), {1, 2, 3}, {"host"}}), refused);  // values missing
 }
 
+TEST(LobbyWireTest, FriendsRequestsAndListsAreChecked) {
+  LobbyBackEndMemory backEnd;
+  backEnd.CreateAccount("a", "pw", "e", "q", "x");
+  backEnd.CreateAccount("b", "pw", "e", "q", "x");
+  backEnd.Login("b", "pw");
+  uint32_t match = 0;
+  backEnd.CreateMatch("a", {}, {}, &match);
+  const uint8_t friendsOp = static_cast<uint8_t>(LobbyOp::kFriends);
+  const uint8_t inviteOp = static_cast<uint8_t>(LobbyOp::kInvite);
+  const uint32_t ok = 0, refused = static_cast<uint32_t>(LobbyResult::kRefused);
+  struct Case {
+    LobbyMessage request;
+    uint32_t result;
+  };
+  const Case cases[] = {
+      {{friendsOp, {}, {}}, refused},
+      {{friendsOp, {}, {"a", "b"}}, refused},
+      {{friendsOp, {1}, {"a"}}, refused},
+      {{inviteOp, {match}, {"a", "nobody"}}, refused},
+      {{inviteOp, {match}, {"a"}}, refused},
+      {{inviteOp, {match}, {"a", "b"}}, ok},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AnswerLobbyRequest(backEnd, c.request).numbers.at(0), c.result) << c.request.texts.size();
+  EXPECT_EQ(backEnd.Invitations("b").size(), 1u);
+
+  // The answer round-trips the wire and reads back: b online, a not.
+  const LobbyMessage reply = AnswerLobbyRequest(backEnd, {friendsOp, {}, {"c"}});
+  const std::vector<uint8_t> bytes = EncodeLobbyMessage(reply);
+  LobbyMessage read;
+  ASSERT_TRUE(DecodeLobbyMessage(bytes.data(), bytes.size(), &read));
+  std::vector<LobbyFriend> friends;
+  ASSERT_TRUE(GetLobbyFriends(read, 1, 0, &friends));
+  ASSERT_EQ(friends.size(), 2u);
+  EXPECT_EQ(friends[0].name, "a");
+  EXPECT_FALSE(friends[0].online);
+  EXPECT_EQ(friends[1].name, "b");
+  EXPECT_TRUE(friends[1].online);
+
+  // Lists that do not read: counts that differ, an empty name, offsets past
+  // the lists, more rows than the bound.
+  const LobbyMessage bad[] = {
+      {friendsOp, {0, 1, 1}, {"a"}},
+      {friendsOp, {0, 1}, {"a", "b"}},
+      {friendsOp, {0, 1}, {""}},
+      {friendsOp, {}, {}},
+      {friendsOp, std::vector<uint32_t>(kLobbyMaxRows + 2, 1), std::vector<std::string>(kLobbyMaxRows + 1, "f")},
+  };
+  for (const LobbyMessage& message : bad) {
+    friends = {{"kept", true}};
+    EXPECT_FALSE(GetLobbyFriends(message, 1, 0, &friends)) << message.numbers.size() << " " << message.texts.size();
+    EXPECT_EQ(friends.size(), 1u) << "left as it was";
+  }
+  // Writing keeps to the bound.
+  LobbyMessage many;
+  PutLobbyFriends(std::vector<LobbyFriend>(kLobbyMaxRows + 3, {"f", true}), &many);
+  ASSERT_TRUE(GetLobbyFriends(many, 0, 0, &friends));
+  EXPECT_EQ(friends.size(), kLobbyMaxRows);
+}
+
 // A service on a free localhost port, served on a thread of its own.
 struct LobbyServiceRunner {
   LobbyService service{0};
@@ -127,6 +187,82 @@ TEST(LobbyServiceTest, KitSignsInAndHostsOverTheService) {
   EXPECT_TRUE(kit->Binding().CloseParticipation());
   EXPECT_TRUE(other.FindMatches({}).empty());
   EXPECT_EQ(other.JoinMatch(found[0].id, "x", nullptr), LobbyResult::kMatchFull);
+}
+
+// Two programs' kits over the service: the host sees the guest among its
+// friends, online, and one that went away signed in as offline; its
+// invitation reaches the guest, who joins the match by accepting it.
+TEST(LobbyServiceTest, InvitationCrossesTheServiceAndIsAccepted) {
+  LobbyServiceRunner runner;
+  ASSERT_TRUE(runner.service.Listening());
+  auto signIn = [&](LobbyKit& kit, const std::string& name) {
+    LobbyFlow& flow = kit.Flow();
+    flow.CurrentPage()->SelectMenuItem(kLobbyItemCreateAccount);
+    ASSERT_TRUE(flow.FireAction(kLobbySelect));
+    flow.Step();
+    for (uint32_t field = kLobbyFieldUsername; field <= kLobbyFieldAnswer; ++field)
+      flow.CurrentPage()->SetField(field, field == kLobbyFieldUsername ? name : "same");
+    ASSERT_TRUE(flow.FireAction(kLobbyCreate));
+    flow.Step();
+    ASSERT_EQ(flow.CurrentPage()->Id(), kLobbyPageMultiplayer) << name;
+  };
+  auto settle = [](LobbyKit& kit, uint32_t action) {
+    EXPECT_TRUE(kit.Flow().FireAction(action)) << action;
+    kit.Flow().Step();
+    return kit.Flow().CurrentPage()->Id();
+  };
+  LobbySetup setup;
+  setup.fields = LobbyGameFields();
+  setup.singleThreaded = true;
+  LobbyBackEndRemote hostRemote("127.0.0.1", runner.service.Port());
+  LobbyBackEndRemote guestRemote("127.0.0.1", runner.service.Port());
+  auto host = CreateLobbyKit(setup, hostRemote);
+  auto guest = CreateLobbyKit(setup, guestRemote);
+  ASSERT_TRUE(host && guest);
+  signIn(*host, "net1");
+  signIn(*guest, "net2");
+  {
+    // Signed in, then gone without signing out.
+    LobbyBackEndRemote remote("127.0.0.1", runner.service.Port());
+    auto kit = CreateLobbyKit(setup, remote);
+    ASSERT_TRUE(kit);
+    signIn(*kit, "gone");
+  }
+  host->Flow().CurrentPage()->SelectMenuItem(kLobbyItemCreateMatch);
+  ASSERT_EQ(settle(*host, kLobbySelect), kLobbyPageCreateMatch);
+  ASSERT_EQ(settle(*host, kLobbyCreate), kLobbyPageCreatingGame);
+  ASSERT_EQ(settle(*host, kLobbySuccess), kLobbyPageWaitingForPlayers);
+
+  ASSERT_EQ(settle(*host, kLobbyFriends), kLobbyPageFriends);
+  LobbyPage* page = host->Flow().CurrentPage();
+  ASSERT_EQ(page->RowCount(), 2u);
+  EXPECT_EQ(page->Cell(0, 0), "gone");
+  EXPECT_EQ(page->Row(0)->flags & 1, 0u) << "a client that went away is offline";
+  EXPECT_EQ(page->Cell(1, 0), "net2");
+  EXPECT_EQ(page->Row(1)->flags & 1, 1u);
+  page->SelectRow(page->Row(1)->id);
+  ASSERT_EQ(settle(*host, kLobbySelect), kLobbyPagePlayerActions);
+  host->Flow().CurrentPage()->SelectMenuItem(kLobbyItemInviteToGame);
+  ASSERT_EQ(settle(*host, kLobbySelect), kLobbyPageInviteToGame);
+  ASSERT_EQ(settle(*host, kLobbyBackToGame), kLobbyPageWaitingForPlayers);
+
+  guest->Flow().Step();
+  uint32_t note = 0;
+  ASSERT_TRUE(guest->Flow().PendingNotification(&note));
+  EXPECT_EQ(note, kLobbyNoteInvitation);
+  guest->Flow().CurrentPage()->SelectMenuItem(kLobbyItemShowInvitations);
+  ASSERT_EQ(settle(*guest, kLobbySelect), kLobbyPageInvitations);
+  page = guest->Flow().CurrentPage();
+  ASSERT_EQ(page->RowCount(), 1u);
+  EXPECT_EQ(page->Cell(0, 2), "net1");
+  page->SelectRow(page->Row(0)->id);
+  ASSERT_EQ(settle(*guest, kLobbyAccept), kLobbyPageJoiningGame);
+  EXPECT_EQ(guest->Binding().GetHostURLs(), host->Binding().GetHostURLs());
+  guest->Flow().Step();
+  EXPECT_EQ(guest->Flow().CurrentPage()->Id(), kLobbyPageJoiningGame) << "the seat is taken";
+  const auto found = guestRemote.FindMatches({});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].players, (std::vector<std::string>{"net1", "net2"}));
 }
 
 TEST(LobbyServiceTest, NoServiceIsUnreachable) {

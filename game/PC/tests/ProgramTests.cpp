@@ -816,6 +816,45 @@ TEST_F(PCDisplayTest, PageActionsFireOnTheCurrentPageAndWaitsEnd) {
   display_->ShutDownOnline();
 }
 
+TEST_F(PCDisplayTest, InvitationsReachTheMenusAsMessages) {
+  auto owned = std::make_unique<plat::LobbyBackEndMemory>();
+  plat::LobbyBackEndMemory* backEnd = owned.get();
+  backEnd->CreateAccount("me", "pw", "e", "q", "a");
+  ASSERT_TRUE(display_->SetUpOnlineWith(std::move(owned), true));
+  plat::LobbyKit* kit = display_->GetLobbyKit();
+  {
+    plat::LobbyLock hold(*kit);
+    kit->Flow().CurrentPage()->SelectMenuItem(plat::kLobbyItemLogin);
+  }
+  ASSERT_TRUE(display_->RunOnlineAction(plat::kLobbySelect, true));
+  {
+    plat::LobbyLock hold(*kit);
+    kit->Flow().CurrentPage()->SetField(plat::kLobbyFieldUsername, "me");
+    kit->Flow().CurrentPage()->SetField(plat::kLobbyFieldPassword, "pw");
+  }
+  ASSERT_TRUE(display_->RunOnlineAction(plat::kLobbyLogin, true));
+  TKZCommandRing ring;
+  ASSERT_EQ(ring.SetUp(8, 1024, 256), 0);
+  display_->SetMessageRing(&ring);
+  backEnd->Invite("a", "me", 1);
+  backEnd->Invite("b", "me", 2);
+  {
+    plat::LobbyLock hold(*kit);
+    kit->Flow().Step();  // the menus step the flow; the kit notices then
+  }
+  display_->Update(0, 0);
+  int32_t code = 0, length = 0;
+  const uint8_t* payload = nullptr;
+  ASSERT_TRUE(ring.Front(&code, &payload, &length));
+  EXPECT_EQ(code, TPCRenderDisplay::kOnlineInvitationMessage);
+  {
+    plat::LobbyLock hold(*kit);
+    EXPECT_FALSE(kit->Flow().PendingNotification(nullptr)) << "taken once";
+  }
+  display_->SetMessageRing(nullptr);
+  display_->ShutDownOnline();
+}
+
 TEST_F(PCDisplayTest, SignInKeepsTheLoginNameInTheOptionStores) {
   // Saving the name writes the settings file into the working folder: a
   // folder of the test's own.

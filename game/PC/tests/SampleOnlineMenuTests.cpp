@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "kz/World/KZRenderer.h"
 #include "platform/CallLog.h"
 #include "platform/InputScript.h"
+#include "platform/LobbyFlow.h"
 #include "platform/LobbyService.h"
 #include "platform/Window.h"
 #include "ui/WidgetManager.h"
@@ -213,6 +215,98 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheMatchMenuCreatesAVersusMatchAndOpensTheL
     EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(1), "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
     EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotColourImage(0), "[INTERFACE]COLOURBLACK\\0")
         << "the host's own slot shows the settings' first colour picture";
+  }
+  StopFrameHarness();
+  CloseAndShutDown(display);
+  stop = true;
+  serving.join();
+}
+
+// Another account's kit on the same service hosts a match and invites the
+// signed-in player from its friends page: the program's invitations list
+// shows the inviter; a second invitation arriving while the list is shown
+// is added (the display hands the kit's notice to the menus); Accept leads
+// to the join.
+TEST_F(ThreadedSampleOnlineMenuTest, TheInvitationsListShowsAnotherAccountsInvitation) {
+  plat::LobbyService service(0);
+  ASSERT_TRUE(service.Listening());
+  std::atomic<bool> stop{false};
+  std::thread serving([&] {
+    while (!stop) service.Serve(5);
+  });
+  // A kit of another program: signs in as `name`, hosts, invites `whom`.
+  struct Rival {
+    plat::LobbyBackEndRemote remote;
+    std::unique_ptr<plat::LobbyKit> kit;
+    explicit Rival(uint16_t port) : remote("127.0.0.1", port) {
+      plat::LobbySetup setup;
+      setup.fields = plat::LobbyGameFields();
+      setup.singleThreaded = true;
+      setup.stationUrls = [] { return std::vector<std::string>{"udp://127.0.0.1:1"}; };
+      kit = plat::CreateLobbyKit(setup, remote);
+    }
+    uint32_t Settle(uint32_t action) {
+      kit->Flow().FireAction(action);
+      kit->Flow().Step();
+      return kit->Flow().CurrentPage()->Id();
+    }
+    bool HostAndInvite(const std::string& name, const std::string& whom) {
+      plat::LobbyFlow& flow = kit->Flow();
+      flow.CurrentPage()->SelectMenuItem(plat::kLobbyItemCreateAccount);
+      Settle(plat::kLobbySelect);
+      for (uint32_t field = plat::kLobbyFieldUsername; field <= plat::kLobbyFieldAnswer; ++field)
+        flow.CurrentPage()->SetField(field, field == plat::kLobbyFieldUsername ? name : "same");
+      if (Settle(plat::kLobbyCreate) != plat::kLobbyPageMultiplayer) return false;
+      flow.CurrentPage()->SelectMenuItem(plat::kLobbyItemCreateMatch);
+      Settle(plat::kLobbySelect);
+      Settle(plat::kLobbyCreate);
+      if (Settle(plat::kLobbySuccess) != plat::kLobbyPageWaitingForPlayers) return false;
+      if (Settle(plat::kLobbyFriends) != plat::kLobbyPageFriends) return false;
+      plat::LobbyPage& friends = *flow.CurrentPage();
+      for (size_t i = 0; i < friends.RowCount(); ++i)
+        if (friends.Cell(i, 0) == whom) friends.SelectRow(friends.Row(i)->id);
+      if (Settle(plat::kLobbySelect) != plat::kLobbyPagePlayerActions) return false;
+      flow.CurrentPage()->SelectMenuItem(plat::kLobbyItemInviteToGame);
+      return Settle(plat::kLobbySelect) == plat::kLobbyPageInviteToGame;
+    }
+  };
+  WriteOnlineSettings(service.Port());
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display);
+  EXPECT_NE(title, nullptr) << "the title menu";
+  TGameSS* game = display.GetGameScreenState();
+  if (title && game) {
+    Click(display, title->GetWindow().GetButton("MultiplayerBtn"));
+    ASSERT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); }));
+    const std::string name = display.GetOnlineSignIn().GetUserName();
+    Rival rival(service.Port());
+    ASSERT_TRUE(rival.kit);
+    ASSERT_TRUE(rival.HostAndInvite("rival", name));
+
+    // The match menu's invitations entry (its button is hidden).
+    auto* match = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
+    ASSERT_NE(match, nullptr);
+    match->OpenInvites();
+    auto* invites = dynamic_cast<TInvitesState*>(game->GetMachine().FindState(KZStateNameHash("Invites")));
+    ASSERT_NE(invites, nullptr);
+    ASSERT_TRUE(FramesUntil(display, [&] {
+      return game->IsCurrentGameState("Invites") && invites->GetWindow()->GetLines() == std::vector<std::string>{"rival"};
+    })) << "the invitation listed";
+    EXPECT_TRUE(invites->GetWindow()->IsShown());
+
+    Rival second(service.Port());
+    ASSERT_TRUE(second.kit);
+    ASSERT_TRUE(second.HostAndInvite("second", name));
+    EXPECT_TRUE(FramesUntil(display, [&] {
+      return invites->GetWindow()->GetLines() == std::vector<std::string>{"rival", "second"};
+    })) << "the new invitation added to the shown list";
+
+    plat::CallLogClear();
+    invites->GetWindow()->Select(0);
+    invites->OnAccept();
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("JoinFromInvite"); })) << "the join";
+    EXPECT_GE(plat::CallLogFind("LobbyFlow.Page 4020"), 0);
   }
   StopFrameHarness();
   CloseAndShutDown(display);

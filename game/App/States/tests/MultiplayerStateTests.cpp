@@ -881,6 +881,28 @@ TEST_F(MatchLobby, AThirdRecordQuitsOnlyWithTheOwnIdentity) {
             "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@SERVER_FULL");
 }
 
+// From the lobby, "InviteFriend" lists the back end's friends (every other
+// account) off the kit's friends page; Accept on one invites that friend
+// into the lobby's match and returns to the lobby on the kit's waiting page.
+TEST_F(MatchLobby, AFriendChosenFromTheLobbyIsInvited) {
+  ReachLobby(true);
+  const std::string me = display_->stores[2];
+  const uint32_t match = display_->backEnd.FindMatches({}).at(0).id;
+  display_->backEnd.CreateAccount("zed", "pw", "e", "q", "a");
+  display_->backEnd.CreateAccount("amy", "pw", "e", "q", "a");
+  Enter("InviteFriend");
+  auto* friends = State<TInviteFriendState>("InviteFriend");
+  ASSERT_EQ(friends->GetWindow()->GetNames(), (std::vector<std::string>{"amy", "zed"}));
+  friends->GetWindow()->Select(1);
+  friends->OnAccept();
+  EXPECT_TRUE(friends->IsCommitted());
+  FrameUntil("MatchLobby");
+  ASSERT_EQ(Current(), "MatchLobby");
+  EXPECT_EQ(display_->kit->Flow().CurrentPage()->Id(), plat::kLobbyPageWaitingForPlayers);
+  EXPECT_EQ(display_->backEnd.Invitations("zed"), (std::vector<std::pair<uint32_t, std::string>>{{match, me}}));
+  EXPECT_TRUE(display_->backEnd.Invitations("amy").empty());
+}
+
 // The invitations: listed on the kit's page; a new one rebuilds the list at
 // the next idle frame; Accept joins the chosen match once, however long the
 // kit stays on "Joining Game".
