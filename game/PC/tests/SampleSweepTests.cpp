@@ -34,6 +34,7 @@ struct SweepTick {
   int32_t sweeping = 0;  // group minions in state 4
   int32_t sent = 0;      // group minions in state 3
   int32_t onTask = 0;    // group minions a player task holds
+  int32_t members = 0;   // the player's minions
   int32_t sendsMade = 0;
   int32_t lockedId = -1;
   float strength = 0.0f;
@@ -62,6 +63,7 @@ void SeeSweep(void* context, TKZWorld* world, TKZSimulationData* data) {
   one.sweepActive = player->sweepActive != 0;
   TPlayerSweepManager& sweep = player->sweepManager;
   one.swept = sweep.GetSweptCount();
+  one.members = player->GetMemberCount();
   for (int32_t i = 0; i < player->GetMemberCount(); ++i) {
     TMinionE* minion = roster::MinionAt(*player, i);
     if (!minion) continue;
@@ -142,7 +144,8 @@ TEST_F(SampleSweepRunTest, TheStickSweepsTheMinionsAndTheTriggerSendsThem) {
       trace << i << ": t=" << t.time << " active=" << t.sweepActive << " swept=" << t.swept
             << " state4=" << t.sweeping << " state3=" << t.sent << " sends=" << t.sendsMade << " lock=" << t.lockedId
             << " s=" << t.strength << " ahead=" << t.nearestTargetAhead << " sendStart=" << t.sendStart
-            << " near=" << t.nearestMinion << " begin=" << t.arrived27 << "\n";
+            << " near=" << t.nearestMinion << " begin=" << t.arrived27 << " members=" << t.members
+            << " task=" << t.onTask << "\n";
   }
   size_t started = seen.ticks.size();
   for (size_t i = 0; i < seen.ticks.size() && started == seen.ticks.size(); ++i)
