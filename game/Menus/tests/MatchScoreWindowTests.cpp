@@ -48,6 +48,23 @@ TEST(MatchScoreWindows, RowsShowTheirModesColumns) {
   EXPECT_EQ(pillage.GetSelectedPlayer(), -1);
 }
 
+// Each of the four rows is shown, hidden and selected on its own.
+TEST(MatchScoreWindows, EveryRowIsItsOwn) {
+  TSurvivalScoreWindow window;
+  for (int32_t i = 0; i < TMultiplayerMatchScoreWindow::kRows; ++i) window.SetRow(i, "P", 10 + i, 20 + i);
+  for (int32_t i = 0; i < TMultiplayerMatchScoreWindow::kRows; ++i) {
+    EXPECT_TRUE(window.GetRow(i).shown) << i;
+    EXPECT_EQ(window.GetRow(i).texts.at("CreaturesKilled"), std::to_string(10 + i)) << i;
+    window.SelectRow(i);
+    EXPECT_EQ(window.GetSelectedPlayer(), 20 + i) << i;
+  }
+  window.ShowRow(1, false);
+  EXPECT_TRUE(window.GetRow(0).shown);
+  EXPECT_FALSE(window.GetRow(1).shown);
+  window.SelectRow(1);
+  EXPECT_EQ(window.GetSelectedPlayer(), -1) << "a hidden row selects no one";
+}
+
 // Restart locks the window (the owner's restart request) unless the owner
 // is busy; while locked no press changes anything.
 TEST(MatchScoreWindows, PressesWhileLockedChangeNothing) {

@@ -12,6 +12,7 @@
 #include "game/Menus/MultiplayerWindows.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
+#include "ui/Widgets/Image.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/ListBox.h"
 #include "ui/Widgets/Memo.h"
@@ -254,6 +255,65 @@ TEST_F(MultiplayerWindows, MapListFillsAndDescribes) {
       static_cast<TintListBox*>(manager.FindChild("MultiplayerOuterPanel")->FindDescendant("StatusLbl"));
   EXPECT_EQ(list->changeListeners.count, 0);
   EXPECT_EQ(list->activateListeners.count, 0);
+}
+
+// The lobby's two slots on their own components: a slot's status pictures
+// are hidden whatever the layout showed; the connection pictures show only
+// the quality shown, and hiding the quality hides every one of them.
+TEST_F(MultiplayerWindows, LobbySlotsAndConnectionPictures) {
+  MakeFrame();
+  auto* outer = manager.FindChild("MultiplayerOuterPanel");
+  ASSERT_NE(outer, nullptr);
+  auto* lobbyPanel = Make<TintPanel>("MultiplayerLobbyInnerPanel", outer);
+  std::vector<TintComponent*> status;
+  for (const char* name : {"UserButton1", "UserButton2"}) Make<TintButton>(name, lobbyPanel);
+  for (const char* name : {"ColorImage1", "ColorImage2"}) Make<TintImage>(name, lobbyPanel);
+  for (const char* name : {"StatusImage1", "StatusImage12", "StatusImage2", "StatusImage22"})
+    status.push_back(Make<TintImage>(name, lobbyPanel));
+  Make<TintLabel>("ConnectionLbl", lobbyPanel);
+  TintComponent* connection[3];
+  for (int32_t i = 0; i < 3; ++i) connection[i] = Make<TintImage>(("Connection" + std::to_string(i)).c_str(), lobbyPanel);
+  TNewMatchLobbyWindow window;
+  ASSERT_EQ(window.BindComponents(&manager), 0);
+  for (TintComponent* c : status) EXPECT_FALSE(Shown(c)) << c->GetName().CStr();
+  window.SetPlayerSlot(1, true, true);
+  EXPECT_TRUE(Shown(lobbyPanel->FindDescendant("UserButton2")));
+  EXPECT_TRUE(Shown(lobbyPanel->FindDescendant("ColorImage2")));
+  for (TintComponent* c : status) EXPECT_FALSE(Shown(c)) << c->GetName().CStr();
+
+  for (TintComponent* c : connection) c->SetVisible(true);
+  window.ShowConnectionQuality(1);
+  EXPECT_EQ(window.GetConnectionQuality(), 1);
+  EXPECT_FALSE(Shown(connection[0]));
+  EXPECT_TRUE(Shown(connection[1]));
+  EXPECT_FALSE(Shown(connection[2]));
+  window.HideConnectionQuality();
+  EXPECT_EQ(window.GetConnectionQuality(), -1) << "no quality shown";
+  for (TintComponent* c : connection) EXPECT_FALSE(Shown(c)) << c->GetName().CStr();
+  EXPECT_FALSE(Shown(lobbyPanel->FindDescendant("ConnectionLbl")));
+}
+
+// Refilling the invitations selects the first again, bound or not (Accept
+// takes the selected row).
+TEST_F(MultiplayerWindows, RefilledInvitationsSelectTheFirst) {
+  MakeFrame();
+  auto* invites = Make<TintPanel>("InvitesPanel", manager.FindChild("MultiplayerOuterPanel"));
+  Make<TintListBox>("StatusLbl", invites, 1);
+  TInvitesWindow bound, unbound;
+  ASSERT_EQ(bound.BindComponents(&manager), 0);
+  for (TInvitesWindow* window : {&bound, &unbound}) {
+    window->ClearInvitesList();
+    window->AddInviteKey("LOOKING");
+    window->ClearInvitesList();
+    EXPECT_EQ(window->GetSelectedIndex(), -1);
+    window->AddInvite("Ann");
+    window->AddInvite("Bo");
+    EXPECT_EQ(window->GetSelectedIndex(), 0) << (window == &bound ? "bound" : "unbound");
+    window->Select(1);
+    window->ClearInvitesList();
+    window->AddInvite("Cy");
+    EXPECT_EQ(window->GetSelectedIndex(), 0) << (window == &bound ? "bound" : "unbound");
+  }
 }
 
 }  // namespace multiplayerwindowtests
