@@ -1,10 +1,17 @@
 // The score windows without their panels: the rows keep what they show,
-// the survival time's form, and the lock that holds every press.
+// the survival time's form, and the lock that holds every press; and one
+// bound to a panel of its own, its buttons and rows on their components.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "base/System/ETypes.h"
 #include "game/Menus/MatchScoreWindows.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/Label.h"
+#include "ui/Widgets/Panel.h"
 
 namespace matchscorewindowtests {
 
@@ -89,6 +96,92 @@ TEST(MatchScoreWindows, PressesWhileLockedChangeNothing) {
   window.SetLocked(false);
   EXPECT_TRUE(window.OnButton(TMultiplayerMatchScoreWindow::kOkButton));
   EXPECT_EQ(owner.leaves, 1);
+}
+
+struct Owner : IMatchScoreOwner {
+  void LeaveScoreScreen() override { ++leaves; }
+  bool IsScoreScreenBusy() const override { return false; }
+  int leaves = 0;
+};
+
+std::string LabelText(TintComponent* component) {
+  if (!component || !component->IsKindOf(TintLabel::kClassId)) return "?";
+  char text[64] = {};
+  static_cast<TintLabel*>(component)->text.ToUtf8(text, sizeof text);
+  return text;
+}
+
+// The death-match panel with its four buttons and four rows, each row a name
+// button and a result panel of score labels.
+class BoundScoreWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(RegisterWidgetClasses(), 0);
+    manager.AddRef();
+    manager.SetScreenSize(1920, 1080);
+    manager.Activate();
+    auto* panel = Make<TintPanel>("DeathMatchScorePanel");
+    for (const char* name : {"OkButton", "RestartButton", "AcceptBtn", "ReviewBtn"}) Make<TintButton>(name, panel);
+    for (int32_t i = 1; i <= 4; ++i) {
+      Make<TintButton>(("NameButton" + std::to_string(i)).c_str(), panel);
+      auto* result = Make<TintPanel>(("ResultPanel" + std::to_string(i)).c_str(), panel);
+      for (const char* name : {"Score", "Deaths"}) Make<TintLabel>(name, result);
+    }
+    TEObjectList list;
+    list.Add(root.Get());
+    manager.Bind(&list, nullptr);
+    root.As<TintComponent>()->SetVisible(true);
+  }
+  void TearDown() override {
+    root.As<TintComponent>()->DetachAll();
+    root = TERef();
+    ShutdownWidgetClasses();
+  }
+  template <class T>
+  T* Make(const char* name, TintComponent* parent = nullptr) {
+    auto* component = new T;
+    component->SetName(name);
+    component->SetWidth(100);
+    component->SetHeight(50);
+    component->SetVisible(true);
+    if (parent) {
+      component->SetOwner(parent);
+      component->Release();
+    } else {
+      root.Adopt(component);
+    }
+    return component;
+  }
+  TintComponent* Find(const char* name) const { return root.As<TintComponent>()->FindDescendant(name); }
+  static void Click(TintComponent* button) {
+    ASSERT_NE(button, nullptr);
+    TintComponent* record[1] = {button};
+    static_cast<TintButton*>(button)->clickListeners.CallAll(record);
+  }
+
+  TintManager manager;
+  TERef root;
+};
+
+// Every row writes its own result panel; OK reaches the owner, a name
+// button does not.
+TEST_F(BoundScoreWindow, ButtonsAndRowsReachTheirComponents) {
+  Owner owner;
+  TDeathMatchScoreWindow window;
+  window.SetScoreOwner(&owner);
+  ASSERT_EQ(window.BindComponents(&manager), 0);
+  for (int32_t i = 0; i < TMultiplayerMatchScoreWindow::kRows; ++i) window.SetRow(i, "P", 0, 0, i, 10 + i, i, 1);
+  for (int32_t i = 0; i < TMultiplayerMatchScoreWindow::kRows; ++i) {
+    const std::string result = "ResultPanel" + std::to_string(i + 1);
+    EXPECT_EQ(LabelText(Find(result.c_str())->FindDescendant("Score")), std::to_string(10 + i)) << result;
+    EXPECT_TRUE(Find(("NameButton" + std::to_string(i + 1)).c_str())->IsVisible()) << i;
+  }
+  Click(Find("NameButton2"));
+  EXPECT_EQ(owner.leaves, 0);
+  Click(Find("OkButton"));
+  EXPECT_EQ(owner.leaves, 1);
+  EXPECT_EQ(window.GetLeaveRequests(), 1);
+  window.UnbindComponents();
 }
 
 }  // namespace matchscorewindowtests
