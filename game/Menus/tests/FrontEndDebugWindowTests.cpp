@@ -13,6 +13,7 @@
 #include "base/Object/EObjectList.h"
 #include "base/System/EBaseLibrary.h"
 #include "base/Text/EDictionary.h"
+#include "game/Menus/tests/MakeWidget.h"
 #include "game/Menus/CreditsWindows.h"
 #include "game/Menus/StartDebugWindows.h"
 #include "game/Settings/Records/SettingsRecords.h"
@@ -62,20 +63,7 @@ class FrontEndWindows : public ::testing::Test {
 
   template <class T>
   T* Make(const char* name, TintComponent* parent = nullptr) {
-    auto* component = new T;
-    component->SetName(name);
-    component->SetWidth(400);
-    component->SetHeight(300);
-    component->SetVisible(true);
-    if (parent) {
-      component->SetOwner(parent);
-      component->Release();
-    } else {
-      TERef ref;
-      ref.Adopt(component);
-      roots.push_back(ref);
-    }
-    return component;
+    return menustest::MakeWidget<T>(name, parent, &roots, 400, 300);
   }
   // The trees under the manager, then the window bound to it.
   template <class W>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/Commands/ClientCommands.h"
+#include "game/Menus/tests/MakeWidget.h"
 #include "game/Menus/GameInfoWindow.h"
 #include "game/Menus/TextHelpers.h"
 #include "kz/Core/KZClient.h"
@@ -113,20 +114,7 @@ class GameInfoWindow : public ::testing::Test {
 
   template <class T>
   T* Make(const char* name, TintComponent* parent = nullptr) {
-    auto* component = new T;
-    component->SetName(name);
-    component->SetWidth(200);
-    component->SetHeight(100);
-    component->SetVisible(true);
-    if (parent) {
-      component->SetOwner(parent);
-      component->Release();
-    } else {
-      TERef ref;
-      ref.Adopt(component);
-      roots.push_back(ref);
-    }
-    return component;
+    return menustest::MakeWidget<T>(name, parent, &roots, 200, 100);
   }
   void MakeScreen() {
     auto* root = Make<TintPanel>("MinionReportScreen");

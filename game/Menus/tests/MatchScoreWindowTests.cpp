@@ -8,6 +8,7 @@
 
 #include "base/System/ETypes.h"
 #include "game/Menus/MatchScoreWindows.h"
+#include "game/Menus/tests/MakeWidget.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Label.h"
@@ -128,31 +129,20 @@ class BoundScoreWindow : public ::testing::Test {
       for (const char* name : {"Score", "Deaths"}) Make<TintLabel>(name, result);
     }
     TEObjectList list;
-    list.Add(root.Get());
+    list.Add(roots.front().Get());
     manager.Bind(&list, nullptr);
-    root.As<TintComponent>()->SetVisible(true);
+    roots.front().As<TintComponent>()->SetVisible(true);
   }
   void TearDown() override {
-    root.As<TintComponent>()->DetachAll();
-    root = TERef();
+    for (TERef& ref : roots) ref.As<TintComponent>()->DetachAll();
+    roots.clear();
     ShutdownWidgetClasses();
   }
   template <class T>
   T* Make(const char* name, TintComponent* parent = nullptr) {
-    auto* component = new T;
-    component->SetName(name);
-    component->SetWidth(100);
-    component->SetHeight(50);
-    component->SetVisible(true);
-    if (parent) {
-      component->SetOwner(parent);
-      component->Release();
-    } else {
-      root.Adopt(component);
-    }
-    return component;
+    return menustest::MakeWidget<T>(name, parent, &roots);
   }
-  TintComponent* Find(const char* name) const { return root.As<TintComponent>()->FindDescendant(name); }
+  TintComponent* Find(const char* name) const { return roots.front().As<TintComponent>()->FindDescendant(name); }
   static void Click(TintComponent* button) {
     ASSERT_NE(button, nullptr);
     TintComponent* record[1] = {button};
@@ -160,7 +150,7 @@ class BoundScoreWindow : public ::testing::Test {
   }
 
   TintManager manager;
-  TERef root;
+  std::vector<TERef> roots;
 };
 
 // Every row writes its own result panel; OK reaches the owner, a name

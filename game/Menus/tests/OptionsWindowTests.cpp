@@ -14,6 +14,7 @@
 
 #include "base/System/ETypes.h"
 #include "base/Text/ELocalizedString.h"
+#include "game/Menus/tests/MakeWidget.h"
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/PauseWindow.h"
 #include "game/Menus/SaveWindows.h"
@@ -120,20 +121,7 @@ class OptionsWindows : public ::testing::Test {
 
   template <class T>
   T* Make(const char* name, TintComponent* parent = nullptr) {
-    auto* component = new T;
-    component->SetName(name);
-    component->SetWidth(100);
-    component->SetHeight(50);
-    component->SetVisible(true);
-    if (parent) {
-      component->SetOwner(parent);
-      component->Release();
-    } else {
-      TERef ref;
-      ref.Adopt(component);
-      roots.push_back(ref);
-    }
-    return component;
+    return menustest::MakeWidget<T>(name, parent, &roots);
   }
   TintTabControl* Tabs(const char* name, TintComponent* parent, int32_t items = 2) {
     auto* tabs = Make<TintTabControl>(name, parent);

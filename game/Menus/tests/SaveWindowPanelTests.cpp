@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "game/Menus/tests/MakeWidget.h"
 #include "game/Menus/DeathWindow.h"
 #include "game/Menus/LoadingWindow.h"
 #include "game/Menus/SaveWindows.h"
@@ -119,20 +120,7 @@ class SaveWindowPanels : public ::testing::Test {
   }
   template <class T>
   T* Make(const char* name, TintComponent* parent = nullptr) {
-    auto* component = new T;
-    component->SetName(name);
-    component->SetWidth(100);
-    component->SetHeight(50);
-    component->SetVisible(true);
-    if (parent) {
-      component->SetOwner(parent);
-      component->Release();
-    } else {
-      TERef ref;
-      ref.Adopt(component);
-      roots.push_back(ref);
-    }
-    return component;
+    return menustest::MakeWidget<T>(name, parent, &roots);
   }
   // "SavePnl" whole, or without one time button.
   TintComponent* MakeSavePanel(bool withoutTime3 = false) {

@@ -85,6 +85,18 @@ class ThreadedSampleOnlineMenuTest : public programtest::SampleGameTest {
     Click(display, choice->GetWindow().GetRow(0));
     return WaitForTitle(display);
   }
+  // Boots to the title and presses its multiplayer button: the game screen
+  // state once the match menu is current, null when it is not reached.
+  TGameSS* BootToMatchMenu(TPCRenderDisplay& display) {
+    TTitleGS* title = BootToTitle(display);
+    EXPECT_NE(title, nullptr) << "the title menu";
+    TGameSS* game = display.GetGameScreenState();
+    if (!title || !game) return nullptr;
+    Click(display, title->GetWindow().GetButton("MultiplayerBtn"));
+    const bool shown = FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); });
+    EXPECT_TRUE(shown) << "the match menu";
+    return shown ? game : nullptr;
+  }
   TTitleGS* WaitForTitle(TPCRenderDisplay& display) {
     TGameSS* game = display.GetGameScreenState();
     if (!game) return nullptr;
@@ -174,12 +186,7 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheMatchMenuCreatesAVersusMatchAndOpensTheL
   WriteOnlineSettings(service.Port());
   WriteSample();
   TPCRenderDisplay display;
-  TTitleGS* title = BootToTitle(display);
-  EXPECT_NE(title, nullptr) << "the title menu";
-  TGameSS* game = display.GetGameScreenState();
-  if (title && game) {
-    Click(display, title->GetWindow().GetButton("MultiplayerBtn"));
-    ASSERT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); }));
+  if (TGameSS* game = BootToMatchMenu(display)) {
     auto* match = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
     ASSERT_NE(match, nullptr);
     Click(display, match->GetWindow()->GetButton(2));
@@ -273,12 +280,7 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheInvitationsListShowsAnotherAccountsInvit
   WriteOnlineSettings(service.Port());
   WriteSample();
   TPCRenderDisplay display;
-  TTitleGS* title = BootToTitle(display);
-  EXPECT_NE(title, nullptr) << "the title menu";
-  TGameSS* game = display.GetGameScreenState();
-  if (title && game) {
-    Click(display, title->GetWindow().GetButton("MultiplayerBtn"));
-    ASSERT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); }));
+  if (TGameSS* game = BootToMatchMenu(display)) {
     const std::string name = display.GetOnlineSignIn().GetUserName();
     Rival rival(service.Port());
     ASSERT_TRUE(rival.kit);
