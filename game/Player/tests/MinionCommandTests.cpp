@@ -17,6 +17,8 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Settings/System/ControlSettings.h"
+#include "kz/Grid/KZWalkPlaneComponent.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -183,6 +185,81 @@ TEST_F(MinionCommands, AGuardWalksBackToItsPointsOwnNodeWithTheReturnsTuning) {
   EXPECT_NE(controller->stage, kMoveStageIdle) << "on its way";
   behavior.Stop();
   player->control.controlSettings = nullptr;
+}
+
+// A guard point with no node near it (here 10 m under the ground) gives
+// the minion no place, and its guard behaviour does not start.
+TEST_F(MinionCommands, AGuardPointWithNoNodeNearItGivesNoPlaceAndNoGuard) {
+  TMoveTarget under;
+  SetMoveTargetPosition(TEVector3{8.0f, -10.0f, 8.0f}, TKZNode{16, 16, 127}, &under);
+  TGuardPT* guard = Guard(under);
+  ASSERT_NE(guard, nullptr);
+  TMinionE* minion = Minion(4, 4);
+  ASSERT_EQ(guard->AddMinion(minion), 0);
+  TKZNode node;
+  TEVector3 at;
+  EXPECT_EQ(guard->GetMinionPlacement(minion, &node, &at), -1);
+  TBrownGuardMB behavior;
+  EXPECT_EQ(behavior.Start(minion), -1);
+  EXPECT_EQ(behavior.state, TGuardMB::kNone);
+}
+
+// A guard point on a walk plane is given in the plane's frame, the first
+// plane of the map (layer 128) too: an 8 m deck whose frame lies 90 m off
+// the world's.
+TEST_F(MinionCommands, AGuardPointOnTheMapsFirstWalkPlaneIsInThePlanesFrame) {
+  RegisterWalkPlaneComponentClasses();
+  TKZDynamicWalkPlaneCR deck;
+  for (int32_t column = 32; column < 34; ++column)
+    for (int32_t row = 32; row < 34; ++row) {
+      auto* field = new TKZDynamicWalkPlaneField;
+      field->column = column;
+      field->row = row;
+      for (int32_t cell = 0; cell < 64; ++cell) {
+        field->SetHeight(cell, 0.5f);
+        field->cells[8 * cell + 4] = 0x03;
+      }
+      ComputeBoundingSphere(field);
+      deck.walkPlane.fields.Add(field);
+      field->Release();
+    }
+  deck.walkPlane.ComputeResourceSphere();
+  TERef ship(new TLocalEntity);
+  ship->Release();
+  ship.As<TLocalEntity>()->worldTransform = {{40.0f, 2.0f, 40.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  TERef component;
+  ASSERT_EQ(0, deck.CreateComponent(component));
+  auto* live = component.As<TKZDynamicWalkPlaneCE>();
+  live->BindResource(&deck);
+  ship.As<TLocalEntity>()->AddComponent(live);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(ship.As<TLocalEntity>()), 0);
+  if (!live->IsRegistered()) live->AddToGrid(&world.GetNodeManagerObject());
+  ASSERT_TRUE(live->IsRegistered());
+  ASSERT_EQ(live->GetPlane().layerId, TKZNodeManager::kFirstWalkPlaneLayer);
+
+  const TKZNodeManager& nodes = world.GetNodeManagerObject();
+  const TKZNode onDeck{262, 262, TKZNodeManager::kFirstWalkPlaneLayer};
+  TEVector3 centre, local;
+  ASSERT_EQ(nodes.GetNodePosition(onDeck, &centre), 0);
+  ASSERT_EQ(nodes.GetNodeLocalPosition(onDeck, &local), 0);
+  TMoveTarget target;
+  SetMoveTargetPosition(local, onDeck, &target);
+  TGuardPT* guard = Guard(target);
+  ASSERT_NE(guard, nullptr);
+  TMinionE* minion = Minion(4, 4);
+  ASSERT_EQ(guard->AddMinion(minion), 0);
+  TKZNode node;
+  TEVector3 at;
+  ASSERT_EQ(guard->GetMinionPlacement(minion, &node, &at), 0);
+  EXPECT_EQ(node.layer, TKZNodeManager::kFirstWalkPlaneLayer);
+  TEVector3 back;
+  ASSERT_EQ(nodes.PlaneLocalToWorld(node.layer, &back, at), 0);
+  EXPECT_LT(std::hypot(back.x - centre.x, back.z - centre.z), 0.01f) << "the lone guard stands on the centre";
+
+  minion->SetPlayerTask(nullptr);
+  live->RemoveFromGrid();
+  world.GetEntityManager().GetRoot().RemoveEntity(ship.As<TLocalEntity>());
+  live->UnbindResource();
 }
 
 // The guard's search tests the Physical channel whatever the colour: a

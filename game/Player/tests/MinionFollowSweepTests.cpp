@@ -267,6 +267,42 @@ TEST_F(FollowSweep, AWedgeSlotOnANodeCornerGetsTheNodeWhoseSquareHoldsIt) {
   EXPECT_EQ(onEdges, 7) << "every slot on an edge";
 }
 
+// Only a tie goes to the node whose square holds the step: beside a rise
+// the walk keeps to the rise's nearer node (0.3 m up, 0.26 m across)
+// rather than the level one under the line (0.24 m across).
+TEST_F(FollowSweep, AFollowWalkBesideARiseKeepsToTheNearestNodeNotTheSquareUnderIt) {
+  // Sample column 19 at 1.2 m: node column 39 lies at 0.3 m, 40 at 0.
+  for (int32_t z = 0; z < 32; ++z) map.GetTerrainData().SetSample(19, z, 1.2f, true);
+  const TKZNodeManager& nodes = world.GetNodeManagerObject();
+  TEVector3 rise, level;
+  ASSERT_GE(nodes.GetNodePosition({39, 38, 127}, &rise), 0);
+  ASSERT_GE(nodes.GetNodePosition({40, 38, 127}, &level), 0);
+  ASSERT_NEAR(rise.y, 0.3f, 0.01f);
+  ASSERT_EQ(level.y, 0.0f);
+  const TEVector3 start = {20.01f, 0.0f, 20.0f};
+  Place(avatar, start);
+  player->anchorPosition = start;
+  for (int32_t i = 0; i < 8; ++i) Minion(30 + 2 * i, 30);
+  player->SortFollowers();
+  // Of eight wedge slots one lies 1.5 m straight behind the avatar.
+  TMinionE* minion = nullptr;
+  TEVector3 wedge;
+  for (TMinionE* one : minions) {
+    ASSERT_EQ(player->GetMemberSlot(one, &wedge), 0);
+    if (wedge.x == start.x && std::fabs(wedge.z - start.z) > 1.0f) {
+      minion = one;
+      break;
+    }
+  }
+  ASSERT_NE(minion, nullptr);
+  TKZNode node;
+  TEVector3 point;
+  ASSERT_EQ(minion->FindFollowDestination(&node, &point, false), 0);
+  EXPECT_NEAR(std::hypot(point.x - wedge.x, point.z - wedge.z), 0.0f, 0.01f);
+  EXPECT_EQ(node.x, 39) << "on the rise";
+  EXPECT_NEAR(point.y, 0.3f, 0.01f);
+}
+
 // The walk to the follow point keeps out of a stranger's footprint only
 // when asked to (the re-planning slot checks of a run): it stops short of
 // the stranger standing on the slot, and reaches the slot once the

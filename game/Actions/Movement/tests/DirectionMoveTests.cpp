@@ -178,6 +178,24 @@ TEST_F(DirectionMoves, ADirectMoveEndingOffItsRequiredLayerFailsAtStart) {
   EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded})) << "on the point";
 }
 
+// A direct move started through the character hands its far speed
+// multiplier, start and range to the movement, each in its own place.
+TEST_F(DirectionMoves, ADirectMoveHandsItsFarSpeedFactorsToTheMovement) {
+  TCharacterE* c = Place(10, 10);
+  TCDirectMoveDescription description;
+  description.destination = At(30, 10);
+  description.speed = 2.0f;
+  description.factors[0] = 3.0f;
+  description.factors[1] = 2.0f;
+  description.factors[2] = 4.0f;
+  ASSERT_GE(c->StartDirectMove(description), 0);
+  Tick(c);  // starts
+  ASSERT_EQ(c->motion.mode, kMotionTrack);
+  EXPECT_EQ(c->motion.farSpeedMultiplier, 3.0f);
+  EXPECT_EQ(c->motion.farDistanceStart, 2.0f);
+  EXPECT_EQ(c->motion.farDistanceRange, 4.0f);
+}
+
 TEST_F(DirectionMoves, ABlockedLineBecomesAMoveToThePointAroundTheWall) {
   WallAcross();
   struct Case {
