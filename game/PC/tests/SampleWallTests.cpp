@@ -1,6 +1,7 @@
 // The sample's breakable wall in a played map: destroyed by the world's area
 // damage, it collapses into its pieces, which fall and come to rest on the
 // ground; a resting breakable piece struck down bursts into crate debris.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
