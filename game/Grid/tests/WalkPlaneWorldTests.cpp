@@ -17,6 +17,7 @@
 #include "kz/Grid/KZWalkPlaneComponent.h"
 #include "kz/Grid/KZWalkPlaneManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "testsupport/WalkPlaneDeck.h"
 
 namespace {
 
@@ -37,20 +38,7 @@ class WalkPlaneWorld : public worldtest::WorldFixture {
     for (int32_t z = 0; z < 128; ++z)
       for (int32_t x = 0; x < 128; ++x) map.GetTerrainData().SetSample(x, z, 0.0f, true);
     // A deck of 8 x 8 m: fields (32, 32) .. (33, 33) at 0.5 m in the plane's frame.
-    for (int32_t column = 32; column < 34; ++column)
-      for (int32_t row = 32; row < 34; ++row) {
-        auto* field = new TKZDynamicWalkPlaneField;
-        field->column = column;
-        field->row = row;
-        for (int32_t cell = 0; cell < 64; ++cell) {
-          field->SetHeight(cell, 0.5f);
-          field->cells[8 * cell + 4] = 0x03;
-        }
-        ComputeBoundingSphere(field);
-        deck.walkPlane.fields.Add(field);
-        field->Release();
-      }
-    deck.walkPlane.ComputeResourceSphere();
+    testsupport::AddDeckFields(deck.walkPlane, 0.5f);
     ship = new Ticked;
     ship->Release();
     auto* s = ship.As<Ticked>();

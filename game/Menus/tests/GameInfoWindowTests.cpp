@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "game/Commands/ClientCommands.h"
-#include "game/Menus/tests/MakeWidget.h"
 #include "game/Menus/GameInfoWindow.h"
 #include "game/Menus/TextHelpers.h"
+#include "game/Menus/tests/MakeWidget.h"
 #include "kz/Core/KZClient.h"
 #include "testsupport/DebugCapture.h"
 #include "ui/WidgetManager.h"

@@ -11,6 +11,7 @@
 
 #include "game/Menus/MessageBoxWindow.h"
 #include "game/Menus/WindowManager.h"
+#include "game/Menus/tests/MakeWidget.h"
 #include "testsupport/DebugCapture.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -41,20 +42,8 @@ class MessageBoxWindow : public ::testing::Test {
 
   template <class T>
   T* Make(const char* name, TintComponent* parent = nullptr, int32_t modal = 0) {
-    auto* component = new T;
-    component->SetName(name);
-    component->SetWidth(100);
-    component->SetHeight(50);
-    component->SetVisible(true);
+    T* component = menustest::MakeWidget<T>(name, parent, &roots);
     if constexpr (std::is_base_of_v<TintButton, T>) component->modalResult = modal;
-    if (parent) {
-      component->SetOwner(parent);
-      component->Release();
-    } else {
-      TERef ref;
-      ref.Adopt(component);
-      roots.push_back(ref);
-    }
     return component;
   }
   // The whole panel: the text as a label (in a frame panel) and a memo, the

@@ -14,11 +14,11 @@
 
 #include "base/System/ETypes.h"
 #include "base/Text/ELocalizedString.h"
-#include "game/Menus/tests/MakeWidget.h"
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/PauseWindow.h"
 #include "game/Menus/SaveWindows.h"
 #include "game/Menus/WindowManager.h"
+#include "game/Menus/tests/MakeWidget.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Image.h"

@@ -10,12 +10,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "game/Menus/tests/MakeWidget.h"
 #include "game/Menus/DeathWindow.h"
 #include "game/Menus/LoadingWindow.h"
 #include "game/Menus/SaveWindows.h"
 #include "game/Menus/WindowClasses.h"
 #include "game/Menus/WindowManager.h"
+#include "game/Menus/tests/MakeWidget.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"

@@ -19,6 +19,7 @@
 #include "game/Settings/System/ControlSettings.h"
 #include "kz/Grid/KZWalkPlaneComponent.h"
 #include "kz/Grid/KZWalkPlaneManager.h"
+#include "testsupport/WalkPlaneDeck.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -210,20 +211,7 @@ TEST_F(MinionCommands, AGuardPointWithNoNodeNearItGivesNoPlaceAndNoGuard) {
 TEST_F(MinionCommands, AGuardPointOnTheMapsFirstWalkPlaneIsInThePlanesFrame) {
   RegisterWalkPlaneComponentClasses();
   TKZDynamicWalkPlaneCR deck;
-  for (int32_t column = 32; column < 34; ++column)
-    for (int32_t row = 32; row < 34; ++row) {
-      auto* field = new TKZDynamicWalkPlaneField;
-      field->column = column;
-      field->row = row;
-      for (int32_t cell = 0; cell < 64; ++cell) {
-        field->SetHeight(cell, 0.5f);
-        field->cells[8 * cell + 4] = 0x03;
-      }
-      ComputeBoundingSphere(field);
-      deck.walkPlane.fields.Add(field);
-      field->Release();
-    }
-  deck.walkPlane.ComputeResourceSphere();
+  testsupport::AddDeckFields(deck.walkPlane, 0.5f);
   TERef ship(new TLocalEntity);
   ship->Release();
   ship.As<TLocalEntity>()->worldTransform = {{40.0f, 2.0f, 40.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
