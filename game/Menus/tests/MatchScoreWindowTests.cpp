@@ -73,15 +73,18 @@ TEST(MatchScoreWindows, EveryRowIsItsOwn) {
   EXPECT_EQ(window.GetSelectedPlayer(), -1) << "a hidden row selects no one";
 }
 
+// The score screen's owner: counts the leaves, busy when told.
+struct Owner : IMatchScoreOwner {
+  void LeaveScoreScreen() override { ++leaves; }
+  bool IsScoreScreenBusy() const override { return busy; }
+  int leaves = 0;
+  bool busy = false;
+};
+
 // Restart locks the window (the owner's restart request) unless the owner
 // is busy; while locked no press changes anything.
 TEST(MatchScoreWindows, PressesWhileLockedChangeNothing) {
-  struct Owner : IMatchScoreOwner {
-    void LeaveScoreScreen() override { ++leaves; }
-    bool IsScoreScreenBusy() const override { return busy; }
-    int leaves = 0;
-    bool busy = false;
-  } owner;
+  Owner owner;
   TDeathMatchScoreWindow window;
   window.SetScoreOwner(&owner);
   owner.busy = true;
@@ -98,12 +101,6 @@ TEST(MatchScoreWindows, PressesWhileLockedChangeNothing) {
   EXPECT_TRUE(window.OnButton(TMultiplayerMatchScoreWindow::kOkButton));
   EXPECT_EQ(owner.leaves, 1);
 }
-
-struct Owner : IMatchScoreOwner {
-  void LeaveScoreScreen() override { ++leaves; }
-  bool IsScoreScreenBusy() const override { return false; }
-  int leaves = 0;
-};
 
 std::string LabelText(TintComponent* component) {
   if (!component || !component->IsKindOf(TintLabel::kClassId)) return "?";
