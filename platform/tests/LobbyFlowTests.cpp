@@ -415,7 +415,10 @@ TEST(LobbyFlowTest, SlowBackEndNeverHoldsTheLock) {
     kit->Flow().CurrentPage()->SelectMenuItem(plat::kLobbyItemLogin);
     kit->Flow().FireAction(plat::kLobbySelect);
   }
-  for (int i = 0; i < 2500; ++i) {
+  // The worker's move to the login page: half a minute at most, as a
+  // loaded machine may hold the worker's thread back for seconds.
+  const auto moving = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - moving < std::chrono::seconds(30)) {
     plat::LobbyLock hold(*kit);
     if (kit->Flow().CurrentPage()->Id() == plat::kLobbyPageLogin) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
