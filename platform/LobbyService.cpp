@@ -240,6 +240,26 @@ struct LobbyService::Impl {
     backEnd.Logout(it->second);
     signedIn.erase(it);
   }
+  // A request that names the acting player (its first text) must name the
+  // account this connection signed in as: no client acts or reads in
+  // another player's name.
+  bool ActsForItself(ENetPeer* peer, const LobbyMessage& request) const {
+    switch (static_cast<LobbyOp>(request.op)) {
+      case LobbyOp::kLogout:
+      case LobbyOp::kCreateMatch:
+      case LobbyOp::kJoinMatch:
+      case LobbyOp::kReport:
+      case LobbyOp::kInvitations:
+      case LobbyOp::kInvite:
+      case LobbyOp::kFriends: {
+        if (request.texts.empty()) return true;  // the answer refuses the form itself
+        auto it = signedIn.find(peer);
+        return it != signedIn.end() && it->second == request.texts[0];
+      }
+      default:
+        return true;
+    }
+  }
   // Follows the client's sign-in across its requests.
   void Track(ENetPeer* peer, const LobbyMessage& request, const LobbyMessage& reply) {
     const auto op = static_cast<LobbyOp>(request.op);
@@ -293,7 +313,13 @@ void LobbyService::Serve(uint32_t waitMs) {
       enet_peer_disconnect_now(event.peer, 0);
       continue;
     }
-    const LobbyMessage reply = AnswerLobbyRequest(impl_->backEnd, request);
+    LobbyMessage reply;
+    if (impl_->ActsForItself(event.peer, request)) {
+      reply = AnswerLobbyRequest(impl_->backEnd, request);
+    } else {
+      reply.op = request.op;
+      reply.numbers = {static_cast<uint32_t>(LobbyResult::kRefused)};
+    }
     impl_->Track(event.peer, request, reply);
     LobbySend(impl_->host, event.peer, reply);
   }

@@ -180,6 +180,8 @@ TEST(LobbyServiceTest, KitSignsInAndHostsOverTheService) {
   ASSERT_EQ(settle(kLobbySuccess), kLobbyPageWaitingForPlayers);
 
   LobbyBackEndRemote other("127.0.0.1", runner.service.Port());
+  ASSERT_EQ(other.CreateAccount("x", "p", "e", "q", "a"), LobbyResult::kOk);
+  ASSERT_EQ(other.Login("x", "p"), LobbyResult::kOk);
   const auto found = other.FindMatches({{1020, "4"}});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "net1");
@@ -263,6 +265,37 @@ TEST(LobbyServiceTest, InvitationCrossesTheServiceAndIsAccepted) {
   const auto found = guestRemote.FindMatches({});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].players, (std::vector<std::string>{"net1", "net2"}));
+}
+
+// A connection acts and reads only in the name it signed in as: another
+// player's name is refused, and that player stays as it was.
+TEST(LobbyServiceTest, AConnectionActsOnlyForTheAccountItSignedInAs) {
+  LobbyServiceRunner runner;
+  ASSERT_TRUE(runner.service.Listening());
+  LobbyBackEndRemote a("127.0.0.1", runner.service.Port());
+  LobbyBackEndRemote b("127.0.0.1", runner.service.Port());
+  ASSERT_EQ(a.CreateAccount("a", "p", "e", "q", "x"), LobbyResult::kOk);
+  ASSERT_EQ(b.CreateAccount("b", "p", "e", "q", "x"), LobbyResult::kOk);
+  uint32_t matchId = 0;
+  EXPECT_EQ(a.CreateMatch("a", {}, {"url"}, &matchId), LobbyResult::kRefused) << "not signed in yet";
+  ASSERT_EQ(a.Login("a", "p"), LobbyResult::kOk);
+  ASSERT_EQ(b.Login("b", "p"), LobbyResult::kOk);
+  EXPECT_EQ(a.CreateMatch("b", {}, {"url"}, &matchId), LobbyResult::kRefused);
+  ASSERT_EQ(a.CreateMatch("a", {}, {"url"}, &matchId), LobbyResult::kOk);
+  EXPECT_EQ(b.JoinMatch(matchId, "a", nullptr), LobbyResult::kRefused);
+  EXPECT_EQ(b.Invite("a", "b", matchId), LobbyResult::kRefused);
+  EXPECT_TRUE(b.Invitations("b").empty());
+  ASSERT_EQ(a.Invite("a", "b", matchId), LobbyResult::kOk);
+  EXPECT_TRUE(a.Invitations("b").empty()) << "another player's invitations are not read";
+  EXPECT_EQ(a.Friends("b").size(), 0u);
+  a.Logout("b");
+  const auto friends = a.Friends("a");
+  ASSERT_EQ(friends.size(), 1u);
+  EXPECT_TRUE(friends[0].online) << "b is still signed in";
+  const auto mine = b.Invitations("b");
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0].second, "a");
+  EXPECT_EQ(b.JoinMatch(matchId, "b", nullptr), LobbyResult::kOk);
 }
 
 TEST(LobbyServiceTest, NoServiceIsUnreachable) {
