@@ -464,8 +464,11 @@ TEST_F(MinionKinBehaviors, CritterBehavioursTakeCrittersUnlessTheGreenAttackHold
     green->behaviorManager.queue.clear();
     green->behaviorManager.forced.SetCount(0);
   }
-  // The mark is what takes it: unmarked, the same character is the base
-  // test's, which refuses a body of no side.
+  // The mark is what takes it, before any test of the base: a dead critter
+  // too, which unmarked the base refuses.
+  critter->dead = 1;
+  EXPECT_TRUE(chase->IsValidTarget(critter));
+  EXPECT_TRUE(bite->CanAttack(critter));
   critterKind.critter = 0;
   EXPECT_FALSE(chase->IsValidTarget(critter));
   EXPECT_FALSE(bite->CanAttack(critter));
