@@ -12,7 +12,7 @@
 
 namespace {
 
-bool IsMinion(const TCharacterE* character) { return character && character->IsKindOf(TMinionE::kClassId); }
+bool IsMinionBody(const TCharacterE* character) { return character && character->IsKindOf(TMinionE::kClassId); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ bool TMinionResurrectedB::CanStart() {
     delay = kConditionDelay;
     return false;
   }
-  if (character && IsMinion(character) && character->IsDead() && character->resurrectClaimCount > 0) return true;
+  if (character && IsMinionBody(character) && character->IsDead() && character->resurrectClaimCount > 0) return true;
   delay = kUnclaimedDelay;
   return false;
 }
@@ -52,7 +52,7 @@ bool TMinionResurrectedB::CanStart() {
 int32_t TMinionResurrectedB::Start(TCharacterE* owner) {
   const int32_t started = TCBehavior::Start(owner);
   if (!character) return started;
-  if (!IsMinion(character)) character->behaviorManager.picking = 0;
+  if (!IsMinionBody(character)) character->behaviorManager.picking = 0;
   character->interactionManager.enabled = 0;
   character->interactionManager.Clear();
   if (resurrectState == kReviving) EndRevive();
@@ -67,7 +67,7 @@ void TMinionResurrectedB::Stop() {
   }
   carrier = nullptr;
   if (character && !character->IsDead()) {
-    if (!IsMinion(character)) character->behaviorManager.picking = 1;
+    if (!IsMinionBody(character)) character->behaviorManager.picking = 1;
     character->interactionManager.enabled = 1;
   }
   TCBehavior::Stop();

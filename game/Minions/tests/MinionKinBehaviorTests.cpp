@@ -18,6 +18,7 @@
 #include "game/Minions/MinionKinBehaviors.h"
 #include "game/Characters/Movement/MoveRequests.h"
 #include "game/Minions/MinionResurrectedBehavior.h"
+#include "testsupport/DebugCapture.h"
 
 // Named: the suite is built in one unit with the other minion suites.
 namespace kintest {
@@ -229,6 +230,25 @@ TEST_F(MinionKinBehaviors, ADroppedCarriedBodyFallsInPlaceThenLies) {
   ASSERT_EQ(second->Start(other), 0);
   second->StartPickUp(1);
   EXPECT_EQ(Newest(other)->Last<TCPhaseRequest>().phase, 0);
+}
+
+// A body whose claim goes while it is picked up or carried is given up
+// abnormally: logged at level 4 by name, finished.
+TEST_F(MinionKinBehaviors, AClaimDroppedWhileCarriedAbortsAbnormally) {
+  for (const bool carried : {false, true}) {
+    SCOPED_TRACE(carried);
+    TMinionE* body = Body(carried ? 24 : 20, 20);
+    auto* patient = Make<TMinionResurrectedB>(body);
+    ASSERT_EQ(patient->Start(body), 0);
+    patient->StartPickUp(1);
+    if (carried) patient->StartCarriedMoving();
+    body->resurrectClaimCount = 0;
+    testsupport::DebugCapture log;
+    patient->Update(body->localTime, 33333);
+    EXPECT_EQ(patient->resurrectState, TMinionResurrectedB::kDone);
+    EXPECT_NE(patient->flags & TCBehavior::kFlagFinished, 0);
+    EXPECT_TRUE(log.Contains(4, "TMinionResurrectedB::AbnormalAbort() called for entity '"));
+  }
 }
 
 // A negative speed throws the other way at its size; a direction too short
