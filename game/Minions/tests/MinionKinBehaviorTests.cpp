@@ -196,6 +196,24 @@ TEST_F(MinionKinBehaviors, AClaimDroppedBeforeThePickUpEndsTheResurrectedBody) {
   EXPECT_EQ(patient->GetRunningPriority(), 16);
 }
 
+// The minion's behaviour set makes it from its resource, and the dead
+// minion's call queues it once.
+TEST_F(MinionKinBehaviors, TheBodysSetMakesTheResurrectedBehaviourAndQueuesItOnce) {
+  TERef own;
+  own.Adopt(new TMinionResurrectedBR);
+  kind.behaviorResources.resources.Add(own.Get());
+  TMinionE* body = Body(20, 20);
+  body->ResetBehaviors();
+  ASSERT_GE(body->QueueResurrectedBehavior(), 0);
+  ASSERT_EQ(body->behaviorManager.GetQueueCount(), 1);
+  TEObject* queued = body->behaviorManager.GetQueueEntry(0).behavior.Get();
+  ASSERT_NE(queued, nullptr);
+  EXPECT_EQ(queued->GetClassId(), TMinionResurrectedB::kClassId);
+  EXPECT_EQ(static_cast<TCBehavior*>(queued)->resource, own.Get());
+  EXPECT_LT(body->QueueResurrectedBehavior(), 0) << "already queued";
+  body->behaviorManager.Clear();
+}
+
 // Picked up feet-first and carried, a dropped body falls where it is and
 // lies once the fall ends; a drop of a lying body keeps it lying.
 TEST_F(MinionKinBehaviors, ADroppedCarriedBodyFallsInPlaceThenLies) {
