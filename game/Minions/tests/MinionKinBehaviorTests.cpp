@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Math/EMath.h"
+#include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/MovementController.h"
@@ -446,16 +447,32 @@ TEST_F(MinionKinBehaviors, AnObeliskStanderStoppedWhileJumpingOnJumpsOffInsteadO
   TPossessionObeliskOE* stone = Obelisk(30, 30);
   stone->landing.valid = 1;
   stone->landing.node = {26, 30, locomotiontest::kTerrain};
+  TMinionE* leader = Minion(20, 20);
+  TERef side;
+  side.Adopt(new TGroupE);
+  side.As<TGroupE>()->SetLeader(leader);
+  side.As<TGroupE>()->id = 900;
   for (const bool stopEarly : {true, false}) {
     SCOPED_TRACE(stopEarly);
     TMinionE* stander = Minion(stopEarly ? 20 : 24, 26);
     GiveTask<ObeliskTask>(stander);
+    stander->group = side;
+    stander->groupId = 900;
     auto* stand = Make<TStandOnPossessionObeliskMB>(stander);
     ASSERT_EQ(stand->Start(stander), 0);
     ASSERT_EQ(stand->obeliskState, TStandOnPossessionObeliskMB::kJumpingOn);
     auto* pose = stand->jumpRecord.As<TCJDynamicTargetWorldPose>();
     ASSERT_NE(pose, nullptr);
     EXPECT_FLOAT_EQ(pose->values[1], stone->GetWorldTransform().position.y + stone->GetTopHeight());
+    if (!stopEarly) {
+      // It lands facing away from its group's leader.
+      const TEVector3 from = leader->GetWorldTransform().position;
+      const TEVector3 to = stone->GetWorldTransform().position;
+      TEQuaternion facing;
+      QuaternionRotationY(&facing, std::atan2(to.x - from.x, to.z - from.z));
+      EXPECT_NEAR(pose->values[4], facing.y, 1e-5f);
+      EXPECT_NEAR(pose->values[6], facing.w, 1e-5f);
+    }
     if (stopEarly) stand->RequestStop(nullptr);
     EXPECT_EQ(stand->obeliskState, TStandOnPossessionObeliskMB::kJumpingOn) << "the jump goes on";
     stand->HandleEvent(Ended(stand->actionId));
