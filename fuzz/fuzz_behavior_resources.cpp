@@ -1,7 +1,9 @@
 // A character resource's behaviour resources and modes read from hostile
 // bytes, resolved, each resource's behaviour made, and a character's
 // behaviour manager built from them and stepped: modes switched by name,
-// behaviours queued, forced and cleared. The minion behaviour resources are
+// behaviours queued, forced and cleared. The minion behaviour resources, and
+// the behaviour table's minion classes with the creators the program gives
+// them (the resurrected body, the green critter and object attach), are
 // among the classes read.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered =
-      (RegisterEntityClasses(), RegisterCharacterClasses(), RegisterBehaviorClassTable(nullptr),
+      (RegisterEntityClasses(), RegisterCharacterClasses(), RegisterBehaviorClassTable(&FindMinionBehaviorCreator),
        RegisterMinionBehaviorClassTable(), true);
   (void)registered;
   if (size > (1 << 16)) return 0;

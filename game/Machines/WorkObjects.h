@@ -12,6 +12,7 @@
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/Objects.h"
+#include "kz/Grid/KZNodeManager.h"
 
 class TPushableOE : public TCustomOE {
   TE_CLASS_INFO(TPushableOE, TCustomOE, 0x463047)
@@ -206,7 +207,24 @@ class TPossessionObeliskOE : public TMarkerObjectE {
   // trigger counted).
   void OnAllMinionsLeft();
 
+  // The stand point's height above the pivot: the resource's "Stand Pos
+  // Height Offset" times the obelisk's scale.
+  float GetTopHeight() { return standHeightOffset * GetScale(); }
+
+  // Where a minion standing on it jumps off to, when set.
+  struct Landing {
+    uint8_t valid = 0;
+    TEVector3 position = {0.0f, 0.0f, 0.0f};
+    TKZNode node;
+  };
+
   int32_t minionsToActivate = 1;  // "Num Minions To Activate"
+  // The resource's stand height and dance ring (metres), read by the
+  // minions that serve the obelisk.
+  float standHeightOffset = 2.0f;  // "Stand Pos Height Offset"
+  float danceRingRadius = 2.5f;    // "DanceCircleStartRadius"
+  float danceRingWidth = 4.0f;     // "DanceCircleWidth"
+  Landing landing;
   int32_t minionCount = 0;
   uint8_t active = 0;
   TERef standingMinion;

@@ -5,19 +5,19 @@
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Minions/MinionCommandBehaviors.h"
+#include "game/Minions/MinionKinBehaviors.h"
 
 TECreatorFn FindMinionBehaviorCreator(uint32_t classId) {
-  (void)classId;
+  if (TECreatorFn kin = FindResurrectedAndCritterCreator(classId)) return kin;
   return nullptr;
 }
 
 namespace {
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
-// A behaviour the player tasks force by its id, or one the player's roster
-// asks for by id (following): registered once its logic lands, so that until
-// then a task forces nothing rather than an idle shell and the roster keeps
-// reading a following minion by its command state.
+// A behaviour the player's roster asks for by id (following): registered
+// once its logic lands, so that until then the roster keeps reading a
+// following minion by its command state.
 #define VT_WAITING_ROW(Class) {Class::kClassId, Class::kBaseClassId, nullptr}
 
 const TBehaviorClassRow kMinionBehaviorClassRows[] = {
@@ -48,11 +48,11 @@ const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TBlueAttackMBR),
     VT_ROW(TGreenAttackMB),
     VT_ROW(TGreenAttackMBR),
-    VT_WAITING_ROW(TStandOnPossessionObeliskMB),
-    VT_WAITING_ROW(TDanceRoundPossessionObeliskMB),
+    VT_ROW(TStandOnPossessionObeliskMB),
+    VT_ROW(TDanceRoundPossessionObeliskMB),
     VT_ROW(TStandOnPossessionObeliskMBR),
     VT_ROW(TDanceRoundPossessionObeliskMBR),
-    VT_WAITING_ROW(TLockIdleMB),  // 30
+    VT_ROW(TLockIdleMB),  // 30
     VT_ROW(TSweepMBR),
     VT_ROW(TSearchMBR),
     VT_ROW(TSendMBR),

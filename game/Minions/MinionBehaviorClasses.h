@@ -15,10 +15,8 @@ TECreatorFn FindMinionBehaviorCreator(uint32_t classId);
 
 constexpr int32_t kMinionBehaviorClassRowCount = 48;
 
-// The rows in registration order. The behaviours the player tasks force by
-// id (guard, flag, the two obelisk behaviours, lock-idle) and the follow
-// behaviour the roster asks for by id have no creator until their logic
-// lands.
+// The rows in registration order. The follow behaviour the roster asks for
+// by id has no creator until its logic lands.
 const TBehaviorClassRow* GetMinionBehaviorClassRows();
 
 // Registers every row that has a creator, in order; an id already

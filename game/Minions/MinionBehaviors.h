@@ -344,15 +344,39 @@ class TFollowMB : public TMinionBehavior {
   void StopMoving();
 };
 
+// Surrounds the bully task's victim (a copy of the minion's attack target):
+// fights in a melee slot of an exclusive surround record with its
+// resource's strike, or waits on the ring when no slot is free, trying for
+// a slot every tick. Ends on the tick after its bully task goes.
 class TBullyMB : public TMinionBehavior {
   TE_CLASS_INFO(TBullyMB, TMinionBehavior, 0x46be00)
 
  public:
+  enum : int32_t { kNone = 0, kSurround = 1, kEncircle = 2 };
+  static constexpr uint32_t kBullyTaskClassId = 0x46bdfe;  // TBullyPT
+  static constexpr int32_t kPriority = 64;
+
   TBullyMB();
   ~TBullyMB() override;
 
+  int32_t Start(TCharacterE* owner) override;
+  void Stop() override;
+  void Update(int64_t now, int64_t elapsed) override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  // Stops at once: stop requested and finished together.
+  void RequestStop(TCBehavior* next) override;
+  int32_t GetIdlePriority() override { return kPriority; }
+  int32_t GetRunningPriority() override { return kPriority; }
+  TEString GetDebugStateName() override;
+
+  int32_t bullyMode = kNone;
   TMeleeMBC melee;
   TEncircleMBC encircle;
+  TMoveTarget victim;
+
+ private:
+  // The victim given up: the minion's attack target cleared.
+  void DropVictim();
 };
 
 // A swept minion (command state 4): registered with its player's sweep,
@@ -501,16 +525,87 @@ class TSendMB : public TMinionBehavior {
 // The send maker and abort, installed by the program's start-up.
 void InstallMinionSendCalls();
 
+// Keeps a minion idle while its lock-idle task holds it.
 class TLockIdleMB : public TMinionBehavior {
   TE_CLASS_INFO(TLockIdleMB, TMinionBehavior, 0x46bc4c)
+
+ public:
+  static constexpr uint32_t kLockIdleTaskClassId = 0x46bc4d;  // TLockIdlePT
+  static constexpr int32_t kRunningPriority = 81;
+
+  // A stop request once the minion's task is no lock-idle task.
+  void Update(int64_t now, int64_t elapsed) override;
+  // Stops at once: stop requested and finished together.
+  void RequestStop(TCBehavior* next) override;
+  int32_t GetRunningPriority() override { return kRunningPriority; }
 };
 
+// The possession obelisk its minion's task targets; null when the task is
+// no obelisk task or its target no obelisk.
+class TPossessionObeliskOE;
+TPossessionObeliskOE* TaskObelisk(TCharacterE* minion);
+constexpr uint32_t kPossessionObeliskTaskClassId = 0x46bc47;  // TPossessionObeliskPT
+
+// The obelisk task's first minion: jumps onto the obelisk's top (facing
+// from its group's leader toward the obelisk), dances there, and jumps off
+// when asked to stop, to the obelisk's landing point or away.
 class TStandOnPossessionObeliskMB : public TMinionBehavior {
   TE_CLASS_INFO(TStandOnPossessionObeliskMB, TMinionBehavior, 0x46bc48)
+
+ public:
+  enum : int32_t { kNone = 0, kJumpingOn = 1, kDancing = 2, kJumpingOff = 3 };
+  static constexpr int32_t kPriority = 86;
+  // The jump onto the top names its landing pose (a move target of kind 3).
+  static constexpr int32_t kJumpOnKind = 3;
+
+  // -1 for a dead minion, without an obelisk, or when the jump on fails.
+  int32_t Start(TCharacterE* owner) override;
+  void Stop() override;
+  // Noted; a dancing minion jumps off at once, one still jumping on once
+  // it lands.
+  void RequestStop(TCBehavior* next) override;
+  void Update(int64_t now, int64_t elapsed) override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  int32_t GetIdlePriority() override { return kPriority; }
+  int32_t GetRunningPriority() override { return kPriority; }
+
+  void JumpOff();
+
+  int32_t obeliskState = kNone;
+  int32_t actionId = -1;
+  TERef obelisk;     // TPossessionObeliskOE
+  TERef jumpRecord;  // TCJDynamicTargetWorldPose: the landing pose on top
 };
 
+// The obelisk task's other minions: run round the obelisk on a ring of a
+// random radius within the obelisk's dance ring, aiming 3 m past the next
+// ring point, and choose the next point every 120 ms or when the move ends.
 class TDanceRoundPossessionObeliskMB : public TMinionBehavior {
   TE_CLASS_INFO(TDanceRoundPossessionObeliskMB, TMinionBehavior, 0x46bc4b)
+
+ public:
+  static constexpr int32_t kPriority = 86;
+  static constexpr int64_t kRetargetInterval = 120000;
+  static constexpr float kLeadDistance = 3.0f;
+
+  // -1 for a dead minion or without an obelisk task. The ring radius draw
+  // comes from the simulation's generator.
+  int32_t Start(TCharacterE* owner) override;
+  void Update(int64_t now, int64_t elapsed) override;
+  // Stops at once: stop requested and finished together.
+  void RequestStop(TCBehavior* next) override;
+  int32_t GetIdlePriority() override { return kPriority; }
+  int32_t GetRunningPriority() override { return kPriority; }
+
+  // The ring point at the angle, led 3 m on from the minion, as the moving
+  // controller's destination.
+  void NextPoint();
+
+  float ringRadius = 0.0f;
+  float ringAngle = 0.0f;
+  float angularSpeed = 0.0f;  // radians per second
+  int64_t retargetIn = 0;
+  TEVector3 centre = {0.0f, 0.0f, 0.0f};
 };
 
 // The guard reach of a minion: its weapon range + its scale x the

@@ -166,20 +166,10 @@ int32_t TLostPT::ReleaseMinion(TMinionE* minion) {
   return 0;
 }
 
-namespace {
-
-constexpr const char* kMinionBehaviors = "minion behaviours (subsystem 12)";
-const TTaskBehaviorWait kTaskBehaviorWaits[] = {
-    {TPossessionObeliskPT::kStandBehaviorClassId, "TStandOnPossessionObeliskMB", kMinionBehaviors},
-    {TPossessionObeliskPT::kDanceBehaviorClassId, "TDanceRoundPossessionObeliskMB", kMinionBehaviors},
-    {TLockIdlePT::kLockIdleBehaviorClassId, "TLockIdleMB", kMinionBehaviors},
-};
-
-}  // namespace
-
+// Every behaviour a task forces has landed.
 const TTaskBehaviorWait* GetTaskBehaviorWaits(int32_t* count) {
-  if (count) *count = static_cast<int32_t>(sizeof(kTaskBehaviorWaits) / sizeof(kTaskBehaviorWaits[0]));
-  return kTaskBehaviorWaits;
+  if (count) *count = 0;
+  return nullptr;
 }
 
 // ---- Registration and the minions' task calls -------------------------------------------

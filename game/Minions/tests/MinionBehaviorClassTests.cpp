@@ -311,12 +311,6 @@ TECreatorFn WaitingCreator(uint32_t id) {
   switch (id) {
     case TFollowMB::kClassId:
       return &TECreateObject<TFollowMB>;
-    case TStandOnPossessionObeliskMB::kClassId:
-      return &TECreateObject<TStandOnPossessionObeliskMB>;
-    case TDanceRoundPossessionObeliskMB::kClassId:
-      return &TECreateObject<TDanceRoundPossessionObeliskMB>;
-    case TLockIdleMB::kClassId:
-      return &TECreateObject<TLockIdleMB>;
     default:
       return nullptr;
   }
@@ -332,7 +326,7 @@ TEST(MinionBehaviorClasses, TableRowsIdentitiesAndCreations) {
     EXPECT_EQ(row.classId, want.id);
     EXPECT_EQ(row.baseClassId, want.base);
     const TECreatorFn waiting = WaitingCreator(want.id);
-    EXPECT_EQ(row.creator == nullptr, waiting != nullptr) << "only the task-forced behaviours and the follow wait";
+    EXPECT_EQ(row.creator == nullptr, waiting != nullptr) << "only the follow waits";
     TERef made;
     (row.creator ? row.creator : waiting)(made);
     ASSERT_TRUE(made.Get());
@@ -410,8 +404,11 @@ TEST(MinionBehaviorClasses, KindOfChainsAndRegistryBases) {
     ASSERT_TRUE(Succeeded(CreateObjectByClassId(TDrownMBR::kClassId, drown)));
     EXPECT_STREQ(drown->GetClassName(), "TSweepMBR");
   }
-  for (uint32_t id : {TLockIdleMB::kClassId})
-    EXPECT_TRUE(Failed(GetBaseClassId(id, &before))) << "waits for its logic: 0x" << std::hex << id;
+  for (uint32_t id : {TLockIdleMB::kClassId, TStandOnPossessionObeliskMB::kClassId,
+                      TDanceRoundPossessionObeliskMB::kClassId}) {
+    TERef task;
+    ASSERT_TRUE(Succeeded(CreateObjectByClassId(id, task))) << "forced by its task: 0x" << std::hex << id;
+  }
 }
 
 TEST(MinionBehaviorClasses, PartsAndStartingState) {

@@ -1188,32 +1188,14 @@ TEST_F(GuardTasks, TheFlagButtonPlantsAGuardTaskWithTheFollowingMinions) {
 
 namespace {
 
-// Stand-ins of the behaviours the obelisk and lock-idle tasks force by id.
-class StandStandIn : public TCBehavior {
-  TE_CLASS_INFO(StandStandIn, TCBehavior, TPossessionObeliskPT::kStandBehaviorClassId)
-};
-class DanceStandIn : public TCBehavior {
-  TE_CLASS_INFO(DanceStandIn, TCBehavior, TPossessionObeliskPT::kDanceBehaviorClassId)
-};
-class LockIdleStandIn : public TCBehavior {
-  TE_CLASS_INFO(LockIdleStandIn, TCBehavior, TLockIdlePT::kLockIdleBehaviorClassId)
-};
-
-// Unregistered, the forced class makes nothing and nothing is forced; once
-// its class is there, each minion's forced list holds its one behaviour:
-// the first at an obelisk stands, the later ones dance; leaving empties it.
-TEST_F(PlayerTasks, TasksForceTheirBehavioursByClassOnlyOnceTheClassExists) {
-  TMinionE* waiting = Minion(0, 9, 10);
-  ASSERT_EQ(Tasks().AssignMinion(At(2.0f, 2.0f), 39, waiting, 1), 0);
-  EXPECT_EQ(waiting->behaviorManager.forced.GetCount(), 0);
-
-  RegisterObjectClass<StandStandIn>();
-  RegisterObjectClass<DanceStandIn>();
-  RegisterObjectClass<LockIdleStandIn>();
+// Each minion's forced list holds its task's one behaviour, made by its
+// class id: the first at an obelisk stands, the later ones dance; leaving
+// empties it.
+TEST_F(PlayerTasks, TasksForceTheirBehavioursByClass) {
   TMinionE* idle = Minion(0, 10, 10);
   ASSERT_EQ(Tasks().AssignMinion(At(2.0f, 2.0f), 39, idle, 1), 0);
   ASSERT_EQ(idle->behaviorManager.forced.GetCount(), 1);
-  EXPECT_TRUE(idle->behaviorManager.forced.GetItem(0)->IsKindOf(LockIdleStandIn::kClassId));
+  EXPECT_EQ(idle->behaviorManager.forced.GetItem(0)->GetClassId(), TLockIdlePT::kLockIdleBehaviorClassId);
   Tasks().GetTask(0)->RemoveMinion(idle);
   EXPECT_EQ(idle->behaviorManager.forced.GetCount(), 0);
 
@@ -1226,9 +1208,9 @@ TEST_F(PlayerTasks, TasksForceTheirBehavioursByClassOnlyOnceTheClassExists) {
   ASSERT_EQ(Tasks().AssignMinion(onIt, 38, first, 1), 0);
   ASSERT_EQ(Tasks().AssignMinion(onIt, 38, second, 1), 0);
   ASSERT_EQ(first->behaviorManager.forced.GetCount(), 1);
-  EXPECT_EQ(first->behaviorManager.forced.GetItem(0)->GetClassId(), StandStandIn::kClassId);
+  EXPECT_EQ(first->behaviorManager.forced.GetItem(0)->GetClassId(), TPossessionObeliskPT::kStandBehaviorClassId);
   ASSERT_EQ(second->behaviorManager.forced.GetCount(), 1);
-  EXPECT_EQ(second->behaviorManager.forced.GetItem(0)->GetClassId(), DanceStandIn::kClassId);
+  EXPECT_EQ(second->behaviorManager.forced.GetItem(0)->GetClassId(), TPossessionObeliskPT::kDanceBehaviorClassId);
   EXPECT_EQ(static_cast<TCBehavior*>(second->behaviorManager.forced.GetItem(0))->character, second);
 }
 

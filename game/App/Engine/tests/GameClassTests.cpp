@@ -515,6 +515,29 @@ TEST_F(GameClasses, MinionBehaviorClassesAreRegisteredWithTheirBases) {
   EXPECT_LT(GetBaseClassId(0x464904, &base), 0) << "the follow behaviour waits for the sample's guards";
 }
 
+// The behaviour table's minion classes are the minion module's: each
+// resource makes its behaviour (a shell resource makes none), and the
+// tasks' forced behaviours are created by their ids.
+TEST_F(GameClasses, MinionClassesOfTheBehaviourTableAreTheMinionModules) {
+  const struct {
+    uint32_t resource;
+    uint32_t behavior;
+  } pairs[] = {{0x4640de, 0x4640dd}, {0x4640fd, 0x4640fc}, {0x4640fb, 0x4640fa}, {0x464149, 0x464148}};
+  for (const auto& pair : pairs) {
+    TERef made;
+    ASSERT_EQ(CreateObjectByClassId(pair.resource, made), S_OK) << std::hex << pair.resource;
+    ASSERT_TRUE(made->IsKindOf(TCBehaviorResource::kClassId));
+    TERef behavior;
+    made.As<TCBehaviorResource>()->CreateBehavior(behavior);
+    ASSERT_TRUE(behavior.Get()) << std::hex << pair.resource;
+    EXPECT_EQ(behavior->GetClassId(), pair.behavior);
+  }
+  for (uint32_t forced : {0x46bc48u, 0x46bc4bu, 0x46bc4cu}) {
+    TERef made;
+    EXPECT_EQ(CreateObjectByClassId(forced, made), S_OK) << std::hex << forced;
+  }
+}
+
 TEST_F(GameClasses, ClientCommandClassesAreRegisteredWithTheirBases) {
   EXPECT_TRUE(AreClientCommandClassesRegistered());
   EXPECT_TRUE(IsClassDerivedFrom(TFrustumFOVUpdateCommand::kClassId, TFrustumUpdateCommand::kClassId));
