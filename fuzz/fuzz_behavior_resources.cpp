@@ -17,7 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered =
-      (RegisterEntityClasses(), RegisterCharacterClasses(), RegisterBehaviorClassTable(nullptr),
+      (RegisterEntityClasses(), RegisterCharacterClasses(), RegisterBehaviorClassTable(&FindMinionBehaviorCreator),
        RegisterMinionBehaviorClassTable(), true);
   (void)registered;
   if (size > (1 << 16)) return 0;

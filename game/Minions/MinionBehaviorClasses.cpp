@@ -2,12 +2,13 @@
 
 #include <iterator>
 
+#include "game/Minions/GreenMinionAttackResource.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Minions/MinionCommandBehaviors.h"
 
 TECreatorFn FindMinionBehaviorCreator(uint32_t classId) {
-  (void)classId;
+  if (classId == TGreenMinionAttackBR::kClassId) return &TECreateObject<TGreenMinionAttackBR>;
   return nullptr;
 }
 
