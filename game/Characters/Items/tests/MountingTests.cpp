@@ -44,6 +44,12 @@ class Mounting : public worldtest::WorldFixture {
     Add(second, &greenKind);
     Add(mount, &mountKind);
     mount.stateFlags |= TCharacterE::kStateActive;
+    // A mount's mixer follows its rider's by their frames.
+    for (TCharacterE* character : {static_cast<TCharacterE*>(&rider), static_cast<TCharacterE*>(&second),
+                                   static_cast<TCharacterE*>(&mount)})
+      character->mixer.frameSet = &frames;
+    AddMode(mountKind, "IDLE", true);
+    AddMode(mountKind, "MOUNT_SLAVE", false);
   }
   void TearDown() override {
     map.Deactivate();  // the characters leave before their resources go
@@ -70,6 +76,15 @@ class Mounting : public worldtest::WorldFixture {
     who.mountTarget.ReleaseRef();
   }
 
+  static void AddMode(TCharacterR& kind, const char* name, bool isDefault) {
+    auto* mode = new TCBehaviorMode;
+    mode->name = name;
+    mode->isDefault = isDefault ? 1 : 0;
+    kind.behaviorResources.modes.Add(mode);
+    mode->Release();
+  }
+
+  TREModelFrameSet frames;
   TCharacterR greenKind, brownKind, otherMounted, brownMounted, greenMounted;
   TMountableCharacterR mountKind;
   std::vector<TERef> held;
@@ -107,7 +122,7 @@ TEST_F(Mounting, ARiderTakesTheMountedResourceAndEnslavesTheMount) {
   EXPECT_EQ(mount.leader.Get(), &rider);
   EXPECT_EQ(mount.freezeCount, 1);
   EXPECT_FALSE(mount.stateFlags & TCharacterE::kStateActive);
-  EXPECT_STREQ(mount.behaviorModeName.CStr(), "MOUNT_SLAVE");
+  EXPECT_TRUE(mount.behaviorManager.IsCurrentMode("MOUNT_SLAVE"));
   EXPECT_EQ(mount.memberOwner, &rider);
   auto* kept = rider.mountContext.As<TCDismountContext>();
   ASSERT_NE(kept, nullptr);
@@ -148,13 +163,13 @@ TEST_F(Mounting, ADismountRequestSetsTheMountsDelayOnce) {
                         Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{1e30f, INT64_MAX}}) {
     Mount(rider);
     rider.Dismount(c.seconds, nullptr);
-    EXPECT_EQ(mount.dismountDelay, c.delay) << c.seconds;
+    EXPECT_EQ(mount.remountDelay, c.delay) << c.seconds;
     EXPECT_EQ(mount.CanBeMountedNow(), c.delay == 0) << c.seconds;
     EXPECT_EQ(rider.mountMode, 1);
     EXPECT_TRUE(HasQueuedBehavior(rider, kPreDismountBehaviorClassId));
     const int32_t queued = rider.behaviorManager.GetQueueCount();
     rider.Dismount(3.0f, nullptr);
-    EXPECT_EQ(mount.dismountDelay, c.delay) << "a second request does nothing";
+    EXPECT_EQ(mount.remountDelay, c.delay) << "a second request does nothing";
     EXPECT_EQ(rider.behaviorManager.GetQueueCount(), queued);
     // The pre-dismount behaviour starts; the end of the update dismounts.
     auto* pre = rider.behaviorManager.GetQueueEntry(0).behavior.As<TCBehavior>();
@@ -191,11 +206,11 @@ TEST_F(Mounting, TheFollowUpBehaviourFollowsTheDismountKind) {
     rider.PerformDismountStep();
     EXPECT_EQ(HasQueuedBehavior(rider, kDismountIntoGateBehaviorClassId), c.gate) << c.kind;
     EXPECT_EQ(HasQueuedBehavior(rider, kDismountBehaviorClassId), c.plain) << c.kind;
-    EXPECT_EQ(mount.unfreezeAt, mount.localTime + 250000) << "released with the context's delay";
+    EXPECT_EQ(mount.freezeCount, 0) << "no parked-mount resource: free at once";
+    EXPECT_EQ(mount.parkedCount, 0);
     rider.behaviorManager.Clear();
     rider.behaviorManager.character = &rider;  // Clear forgets its character
     mount.freezeCount = 0;
-    mount.unfreezeAt = -1;
   }
   greenKind.behaviorResources.resources.SetCount(0);
 }
@@ -221,7 +236,7 @@ TEST_F(Mounting, NotRidingADismountMakesTheCatchMountBehaviourGiveUp) {
   rider.behaviorManager.QueueBehavior(catcher);
   rider.Dismount(2.0f, nullptr);
   EXPECT_EQ(catcher->abort, 1);
-  EXPECT_EQ(mount.dismountDelay, 2000000);
+  EXPECT_EQ(mount.remountDelay, 2000000);
   EXPECT_EQ(rider.mountMode, 0);
   catcher->target.Clear();
 }
@@ -334,7 +349,7 @@ TEST_F(Mounting, TheMountOffersItselfByTheRulesAndAfterItsWait) {
   rider.Dismount(2.0f, nullptr);
   rider.ForceDismount();
   ASSERT_FALSE(mount.rider);
-  mount.dismountDelay = 2000000;
+  mount.remountDelay = 2000000;
   EXPECT_FALSE(offers(second)) << "the remount wait runs";
   mount.Update(0, 1999999);
   EXPECT_FALSE(mount.CanBeMountedNow());
@@ -348,7 +363,7 @@ TEST_F(Mounting, TheMountOffersItselfByTheRulesAndAfterItsWait) {
   second.ForceDismount();
   mount.SetDismountDelay(-1);
   mount.Update(0, 1000000000);
-  EXPECT_EQ(mount.dismountDelay, -1) << "blocked for good";
+  EXPECT_EQ(mount.remountDelay, -1) << "blocked for good";
   EXPECT_FALSE(offers(rider));
   player.leader.ReleaseRef();
 }
