@@ -3,6 +3,8 @@
 // delay and follow-up behaviour, and the forced dismount.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
@@ -10,7 +12,10 @@
 #include "game/Characters/Items/tests/DismountStandIns.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
 
 namespace {
@@ -366,4 +371,224 @@ TEST_F(Mounting, TheMountOffersItselfByTheRulesAndAfterItsWait) {
   EXPECT_EQ(mount.remountDelay, -1) << "blocked for good";
   EXPECT_FALSE(offers(rider));
   player.leader.ReleaseRef();
+}
+
+// Neutral askers: the relation decides by "Can Be Mounted By Neutrals"
+// alone, even for a free mount without a wait.
+TEST_F(Mounting, ANeutralMountOffersNeutralsNothingWithoutTheirPermission) {
+  RegisterSideClasses();
+  TSideE mountSide, askerSide;
+  mountSide.id = 1;
+  askerSide.id = 2;
+  mountSide.relations.SetRelation(2, TSideRelationList::kNeutral);
+  TERef groups[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    groups[i].Adopt(new TGroupE);
+    groups[i].As<TGroupE>()->side = i == 0 ? &mountSide : &askerSide;
+  }
+  mount.group = groups[0];
+  second.group = groups[1];
+  ASSERT_EQ(mount.GetHostility(&second), TCharacterE::kNeutral);
+  TEIntList list;
+  ASSERT_GE(mount.ListInteractionsFor(&second, &list), 0);
+  EXPECT_GE(list.IndexOf(TMountableCharacterE::kInteractionMount), 0);
+  mountKind.riders.byNeutrals = 0;
+  mountKind.riders.byFriendlies = mountKind.riders.byHostiles = 1;
+  TEIntList again;
+  ASSERT_GE(mount.ListInteractionsFor(&second, &again), 0);
+  EXPECT_LT(again.IndexOf(TMountableCharacterE::kInteractionMount), 0);
+  mount.group.ReleaseRef();
+  second.group.ReleaseRef();
+  for (TERef& group : groups) group.As<TGroupE>()->side.ReleaseRef();
+}
+
+// The morph target goes by the rider's kind: minions only; "Mountable By"
+// 0 is skipped, a value past 4 ends the search.
+TEST_F(Mounting, TheMorphTargetIsTheFirstEntryOfTheRidersKind) {
+  TCharacterR blueKind;
+  blueKind.minionColour = 8;
+  Rider blue;
+  ASSERT_EQ(blue.BindResource(&blueKind), 0);
+  mountKind.beingMounted = {{0, &otherMounted}, {4, &greenMounted}};
+  EXPECT_EQ(mount.GetMorphTarget(&blue), &greenMounted);
+  mountKind.beingMounted = {{7, &otherMounted}, {4, &greenMounted}};
+  EXPECT_EQ(mount.GetMorphTarget(&blue), nullptr);
+  mountKind.beingMounted = {{4, &greenMounted}};
+  TCharacterE notAMinion;
+  ASSERT_EQ(notAMinion.BindResource(&blueKind), 0);
+  EXPECT_EQ(mount.GetMorphTarget(&notAMinion), nullptr) << "only minions turn into a mounted kind";
+  EXPECT_EQ(mount.GetMorphTarget(nullptr), nullptr);
+  notAMinion.UnbindResource();
+  blue.UnbindResource();
+}
+
+// A refusal after the rider was taken leaves nothing of it behind: no
+// rider, no leader, no mixer link, no hold and no parked count; the rider
+// goes back to its own kind.
+TEST_F(Mounting, AFailedMixerLinkFreesTheMount) {
+  rider.mixer.frameSet = nullptr;  // nothing to link to
+  Mount(rider);
+  EXPECT_FALSE(rider.riddenCharacter);
+  EXPECT_EQ(rider.GetResource(), &greenKind);
+  EXPECT_FALSE(mount.rider);
+  EXPECT_FALSE(mount.leader);
+  EXPECT_EQ(mount.mixer.poseSource, nullptr);
+  EXPECT_EQ(mount.freezeCount, 0);
+  EXPECT_EQ(mount.parkedCount, 0);
+  EXPECT_TRUE(mount.stateFlags & TCharacterE::kStateActive);
+  EXPECT_FALSE(mount.behaviorManager.IsCurrentMode("MOUNT_SLAVE"));
+  Mount(second);
+  EXPECT_EQ(mount.rider.Get(), &second) << "the next rider gets on";
+  EXPECT_EQ(mount.AcceptRider(&rider), -1) << "a second rider is refused";
+  EXPECT_EQ(mount.rider.Get(), &second);
+  EXPECT_EQ(mount.parkedCount, 1);
+  EXPECT_EQ(mount.freezeCount, 1);
+}
+
+namespace {
+
+// A mount script that takes the rider out of the world.
+TCharacterE* g_removedRider = nullptr;
+const char* g_removeOnEvent = nullptr;
+void RemoveRiderOnEvent(TMountableCharacterE*, const TKZScriptData&, const char* event, TCharacterE* by) {
+  if (!by || std::strcmp(event, g_removeOnEvent) != 0 || by->GetEntityWorld() == nullptr) return;
+  g_removedRider = by;
+  by->GetEntityWorld()->GetEntityManager().GetRoot().RemoveEntity(by);
+}
+
+}  // namespace
+
+// A rider that leaves the world inside the mount's events: mounting, it
+// never rode; dismounting, the mount is released once (its counts never go
+// below zero) and takes the next rider.
+TEST_F(Mounting, ARiderThatLeavesDuringTheMountsEventReleasesItOnce) {
+  TERef keepRider(&rider);
+  SetMountScriptRunner(&RemoveRiderOnEvent);
+  g_removeOnEvent = "OnMountedByRider";
+  Mount(rider);
+  EXPECT_EQ(g_removedRider, &rider);
+  EXPECT_FALSE(rider.riddenCharacter);
+  EXPECT_FALSE(mount.rider);
+  EXPECT_FALSE(mount.leader);
+  EXPECT_EQ(mount.freezeCount, 0);
+  EXPECT_EQ(mount.parkedCount, 0);
+  EXPECT_EQ(mount.memberOwner, nullptr);
+
+  g_removeOnEvent = "OnDismountedByRider";
+  g_removedRider = nullptr;
+  TERef keepSecond(&second);
+  Mount(second);
+  ASSERT_EQ(mount.rider.Get(), &second);
+  EXPECT_EQ(second.ForceDismount(), 0);
+  EXPECT_EQ(g_removedRider, &second);
+  EXPECT_FALSE(mount.rider);
+  EXPECT_EQ(mount.freezeCount, 0);
+  EXPECT_EQ(mount.parkedCount, 0);
+  EXPECT_TRUE(mount.stateFlags & TCharacterE::kStateActive);
+  SetMountScriptRunner(nullptr);
+  Rider& third = Make<Rider>();
+  Add(third, &greenKind);
+  third.mixer.frameSet = &frames;
+  Mount(third);
+  EXPECT_EQ(mount.rider.Get(), &third);
+  EXPECT_EQ(mount.freezeCount, 1);
+  EXPECT_EQ(mount.parkedCount, 1);
+}
+
+// Seconds from scripts and packs: negative blocks for good, no number is no
+// wait, far too many saturate and still count down without wrapping.
+TEST_F(Mounting, TheRemountWaitInSecondsCountsDownOrBlocksForGood) {
+  struct Case {
+    float seconds;
+    int64_t stored;
+  };
+  const Case cases[] = {{2.0f, 2000000},
+                        {0.0f, 0},
+                        {std::numeric_limits<float>::quiet_NaN(), 0},
+                        {1e30f, INT64_MAX},
+                        {-0.001f, -1}};
+  constexpr int64_t kStep = 1000000;
+  for (const Case& c : cases) {
+    mount.SetRemountDelay(c.seconds);
+    EXPECT_EQ(mount.remountDelay, c.stored) << c.seconds;
+    EXPECT_EQ(mount.CanBeMountedNow(), c.stored == 0) << c.seconds;
+    mount.Update(0, kStep);
+    const int64_t left = c.stored < 0 ? -1 : std::max<int64_t>(0, c.stored - kStep);
+    EXPECT_EQ(mount.remountDelay, left) << c.seconds << ": counted down, never wrapped";
+  }
+  // Two seconds: offered again only once 2,000,000 microseconds have run.
+  mount.SetRemountDelay(2.0f);
+  mount.Update(0, 1999999);
+  EXPECT_FALSE(mount.CanBeMountedNow());
+  EXPECT_FALSE(mount.MayBeMountedBy(&second));
+  mount.Update(0, 1);
+  EXPECT_TRUE(mount.MayBeMountedBy(&second));
+}
+
+// The mount's death while ridden: its rider gets off and it can never be
+// mounted again.
+TEST_F(Mounting, ADeadMountLosesItsRiderForGood) {
+  Mount(rider);
+  ASSERT_EQ(mount.rider.Get(), &rider);
+  mount.DieFromDamage(nullptr, nullptr, nullptr);
+  EXPECT_EQ(mount.remountDelay, -1);
+  EXPECT_EQ(rider.mountMode, 1) << "the rider's dismount is under way";
+  EXPECT_TRUE(HasQueuedBehavior(rider, kPreDismountBehaviorClassId));
+  EXPECT_FALSE(mount.IsNotMountedOrKnockedBack()) << "ridden: no death behaviour of its own";
+  rider.ForceDismount();
+  EXPECT_FALSE(mount.rider);
+  EXPECT_FALSE(mount.CanBeMountedNow());
+}
+
+// Deactivated (a map restart), the mount keeps no rider, catcher or count,
+// and its rider rides nothing.
+TEST_F(Mounting, DeactivationLetsRiderAndCatcherGo) {
+  Mount(rider);
+  mount.catcher = &second;
+  ASSERT_EQ(mount.parkedCount, 1);
+  world.GetEntityManager().GetRoot().RemoveEntity(&mount);
+  EXPECT_FALSE(mount.rider);
+  EXPECT_FALSE(mount.catcher);
+  EXPECT_FALSE(mount.leader);
+  EXPECT_EQ(mount.parkedCount, 0);
+  EXPECT_EQ(mount.freezeCount, 0);
+  EXPECT_FALSE(rider.riddenCharacter);
+}
+
+// The mount's own classes: its script control files its two triggers as
+// 100 and 101, its view makes its image.
+TEST_F(Mounting, TheMountsScriptControlViewAndImage) {
+  auto* control = mount.scriptControl.As<TMountableCharacterESC>();
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->character, &mount);
+  EXPECT_EQ(control->FindTrigger("OnMountedByRider"), &control->onMountedByRider);
+  EXPECT_EQ(control->FindTrigger("OnDismountedByRider"), &control->onDismountedByRider);
+  EXPECT_EQ(control->FindTrigger("OnEvent"), &control->onEvent);
+  auto* link = new TKZScriptTriggerLink;
+  link->scriptId = 12;
+  control->onDismountedByRider.links.Add(link);
+  link->Release();
+  const auto fix = [](const std::vector<uint8_t>& bytes) {
+    return testsupport::ByteFixture().Bytes(bytes.data(), bytes.size());
+  };
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(*control);
+  EXPECT_EQ(bytes, testsupport::ArchiveChunk()
+                       .Raw(100, fix(testsupport::WriteArchive(control->onMountedByRider)))
+                       .Raw(101, fix(testsupport::WriteArchive(control->onDismountedByRider)))
+                       .Bytes());
+  TMountableCharacterESC back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, bytes));
+  EXPECT_EQ(back.onMountedByRider.links.GetCount(), 0);
+  ASSERT_EQ(back.onDismountedByRider.links.GetCount(), 1);
+  EXPECT_EQ(static_cast<TKZScriptTriggerLink*>(back.onDismountedByRider.links.GetItem(0))->scriptId, 12);
+  TERef renewed;
+  control->Renew(renewed);
+  EXPECT_TRUE(renewed && renewed->IsKindOf(TMountableCharacterESC::kClassId));
+
+  TERef view;
+  mount.CreateView(view);
+  ASSERT_TRUE(view && view->IsKindOf(TMountableCharacterV::kClassId));
+  TERef image;
+  view.As<TMountableCharacterV>()->CreateImage(image);
+  EXPECT_TRUE(image && image->IsKindOf(TMountableCharacterI::kClassId));
 }
