@@ -11,6 +11,8 @@
 
 #include "base/Object/EProperty.h"
 #include "game/Behaviors/Core/tests/BehaviorResourceBytes.h"
+#include "game/Characters/Minions/MinionResources.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "game/Minions/GreenMinionAttackResource.h"
 #include "game/Minions/MinionBehaviorClasses.h"
@@ -292,4 +294,8 @@ TEST(GreenMinionAttackResource, TheMinionModuleCreatesItForItsId) {
   auto* resource = made.As<TGreenMinionAttackBR>();
   EXPECT_STREQ(resource->GetDisplayName(), "Green Minion Attack");
   EXPECT_EQ(resource->largeHopChance, 10.0f);
+  TCharacterR plainKind;
+  TMinionR minionKind;
+  EXPECT_TRUE(resource->AcceptsCharacterResource(&minionKind));
+  EXPECT_FALSE(resource->AcceptsCharacterResource(&plainKind)) << "minion resources only";
 }

@@ -592,3 +592,24 @@ TEST_F(Mounting, TheMountsScriptControlViewAndImage) {
   view.As<TMountableCharacterV>()->CreateImage(image);
   EXPECT_TRUE(image && image->IsKindOf(TMountableCharacterI::kClassId));
 }
+
+namespace {
+
+class ParkedMountStandIn : public TCBehavior {
+  TE_CLASS_INFO(ParkedMountStandIn, TCBehavior, 0x464143)
+};
+
+}  // namespace
+
+// The catch-mount task asks whether a character has a parked mount's
+// behaviour: running, queued or among its own.
+TEST_F(Mounting, AParkedMountsBehaviourAmongACharactersOwnIsFound) {
+  EXPECT_FALSE(TMountableCharacterE::HasAnyParkedMountBehavior(nullptr));
+  EXPECT_FALSE(TMountableCharacterE::HasAnyParkedMountBehavior(&mount));
+  TERef parked;
+  parked.Adopt(new ParkedMountStandIn);
+  mount.behaviorManager.behaviors.Add(parked.Get());
+  EXPECT_TRUE(TMountableCharacterE::HasAnyParkedMountBehavior(&mount));
+  EXPECT_FALSE(TMountableCharacterE::HasAnyParkedMountBehavior(&rider));
+  mount.behaviorManager.behaviors.SetCount(0);
+}
