@@ -115,10 +115,12 @@ HRESULT TMountableCharacterR::ResolveLinks() {
   }
   if (TSystemResourcePack* pack = MountSystemPackOf(GetResourceManager()))
     catchMountTask.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
+  becomeDismountedMultimedia.ResolveLinks(this, GetResourceManager());
   return result;
 }
 
 HRESULT TMountableCharacterR::ReleaseLinks() {
+  becomeDismountedMultimedia.ReleaseLinks();
   beingMounted.clear();
   catchMountTask.priorityLink.Unresolve();
   const HRESULT riderResult = riders.ReleaseLinks();
