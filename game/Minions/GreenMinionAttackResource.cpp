@@ -103,101 +103,117 @@ void TGreenMinionAttackBR::AccessProperty(TEPropertyRequest* request, TEProperty
   if (answer.IsSetOf("Skill Level") && skillLevel < 0) skillLevel = 0;
   answer.Bool("Attack Friendly", "Sets whether the Character will attack friendly targets", &attackFriendly);
   answer.Bool("Attack Inanimate", "Sets whether the Character will attack objects", &attackInanimate);
-  answer.Member("Target Priorities", "Target priorities to use when picking targets", kPropertyTypeSettingsLink,
-                &targetPriorities);
-  answer.Bool("Attack Immune Targets",
-              "If set to true then candidates that are actually immune to the damage that will be inflicted will "
-              "still be targeted.",
-              &attackImmuneTargets);
+  answer.Member("Target Priorities", "Target priorities to use when picking targets",
+                kPropertyTypeSettingsLink, &targetPriorities);
+  answer.Bool(
+      "Attack Immune Targets",
+      "If set to true then candidates that are actually immune to the damage that will be inflicted will "
+      "still be targeted.",
+      &attackImmuneTargets);
   Chance(answer, "Encirclement Direction Change Chance (%)",
          "The chance that the minion will change its encirclement direction.", &directionChangeChance);
-  answer.NonNegativeFloat("Encirclement Radius Scale (>= 0.0) (%)",
-                          "This scaling factor will be applied to the touch distance of the victim in order to "
-                          "compute the encirclement distance.",
-                          &encirclementRadiusScale);
-  answer.NonNegativeFloat("Min. Encirclement Radius (>= 0.0) (m)", "The minimum encirclement radius around the victim.",
-                          &minEncirclementRadius);
+  answer.NonNegativeFloat(
+      "Encirclement Radius Scale (>= 0.0) (%)",
+      "This scaling factor will be applied to the touch distance of the victim in order to "
+      "compute the encirclement distance.",
+      &encirclementRadiusScale);
+  answer.NonNegativeFloat("Min. Encirclement Radius (>= 0.0) (m)",
+                          "The minimum encirclement radius around the victim.", &minEncirclementRadius);
   answer.NonNegativeFloat("Encirclement Band Width (>= 0.0) (m)",
                           "The characters will try to stay inside this band while encircling.",
                           &encirclementBandWidth);
   answer.NonNegativeFloat("Encircle Failure Time-Out (>= 0.0) (s)",
-                          "How long to try to encircle the target before giving up.", &encircleFailureTimeOut);
-  answer.Enum("Encircle Unreachable Handling",
-              "What to do when the victim that we want to encircle is on a different walk-plane (note: terrain and "
-              "blocks are considerad as the same walk-plane).",
-              kUnreachableHandlingType, &encircleUnreachableHandling);
+                          "How long to try to encircle the target before giving up.",
+                          &encircleFailureTimeOut);
+  answer.Enum(
+      "Encircle Unreachable Handling",
+      "What to do when the victim that we want to encircle is on a different walk-plane (note: terrain and "
+      "blocks are considerad as the same walk-plane).",
+      kUnreachableHandlingType, &encircleUnreachableHandling);
   OrderedMinimum(answer, "Encirclement Min. Hop Distance (>= 0.0) (m)", "The minimum hopping distance.",
                  &minHopDistance, &maxHopDistance);
   OrderedMaximum(answer, "Encirclement Max. Hop Distance (>= 0.0) (m)", "The maximum hopping distance.",
                  &minHopDistance, &maxHopDistance);
-  answer.NonNegativeFloat("Encirclement Hop Destination Radius (>= 0.0) (m)",
-                          "The area around the ideal hop destination position where to look for accessible nodes.",
-                          &hopDestinationRadius);
+  answer.NonNegativeFloat(
+      "Encirclement Hop Destination Radius (>= 0.0) (m)",
+      "The area around the ideal hop destination position where to look for accessible nodes.",
+      &hopDestinationRadius);
   Chance(answer, "Large Hop Chance (%)", "The chance to do a large hop instead of a small one after idling.",
          &largeHopChance);
-  answer.NonNegativeFloat("After Hop Idle Duration (Large) (>= 0.0) (s)", "How long to idle after a large hop.",
-                          &afterLargeHopIdle);
-  answer.NonNegativeFloat("After Hop Idle Duration (Small) (>= 0.0) (s)", "How long to idle after a small hop.",
-                          &afterSmallHopIdle);
+  answer.NonNegativeFloat("After Hop Idle Duration (Large) (>= 0.0) (s)",
+                          "How long to idle after a large hop.", &afterLargeHopIdle);
+  answer.NonNegativeFloat("After Hop Idle Duration (Small) (>= 0.0) (s)",
+                          "How long to idle after a small hop.", &afterSmallHopIdle);
   OrderedMinimum(answer, "Min. Aggression Delay (>= 0.0) (s)",
                  "How long to minimally wait between successive aggressive actions.", &minAggressionDelay,
                  &maxAggressionDelay);
   OrderedMaximum(answer, "Max. Aggression Delay (>= 0.0) (s)",
                  "How long to maximally wait between successive aggressive actions.", &minAggressionDelay,
                  &maxAggressionDelay);
-  answer.NonNegativeFloat("Ground Strike Max. Offset Distance (>= 0.0) (m)",
-                          "The maximum allowed offset reach of the ground strike (will be added to the encirclement "
-                          "radius.",
-                          &groundStrikeMaxOffset);
+  answer.NonNegativeFloat(
+      "Ground Strike Max. Offset Distance (>= 0.0) (m)",
+      "The maximum allowed offset reach of the ground strike (will be added to the encirclement "
+      "radius.",
+      &groundStrikeMaxOffset);
   answer.NonNegativeFloat("Ground Strike: Jump-in Land Radius (>= 0.0) (m)",
                           "The area around the ideal landing position when jumping in for a strike.",
                           &jumpInLandRadius);
-  answer.NonNegativeFloat("Ground Strike: Jump Back Land Radius (>= 0.0) (m)",
-                          "The area around the spot where we started to jump-in where to jump back to after the "
-                          "strike.",
-                          &jumpBackLandRadius);
+  answer.NonNegativeFloat(
+      "Ground Strike: Jump Back Land Radius (>= 0.0) (m)",
+      "The area around the spot where we started to jump-in where to jump back to after the "
+      "strike.",
+      &jumpBackLandRadius);
   answer.NonNegativeFloat("Ground Strike: Recovery Idle Duration (>= 0.0) (s)",
-                          "How long to idle after performing a successful ground strike.", &groundStrikeRecoveryIdle);
+                          "How long to idle after performing a successful ground strike.",
+                          &groundStrikeRecoveryIdle);
   Chance(answer, "Ground Strike: Jump Chance (%)",
-         "The chance that the character will jump into range instead of running. If set to 0.0 then the characters "
+         "The chance that the character will jump into range instead of running. If set to 0.0 then the "
+         "characters "
          "will always run.",
          &groundStrikeJumpChance);
-  answer.NonNegativeFloat("Ground Strike: Homing Threshold Distance (>= 0.0) (m)",
-                          "If the victim moves further than this distance from its position when the character "
-                          "started running towards it in a straight line, then a homing move action will be started "
-                          "to compensate.",
-                          &homingThreshold);
+  answer.NonNegativeFloat(
+      "Ground Strike: Homing Threshold Distance (>= 0.0) (m)",
+      "If the victim moves further than this distance from its position when the character "
+      "started running towards it in a straight line, then a homing move action will be started "
+      "to compensate.",
+      &homingThreshold);
   answer.NonNegativeFloat("Ground Strike: Run In Velocity (>= 0.0f) (m)",
-                          "The velocity with which the character will run in to do a ground strike.", &runInVelocity);
-  answer.NonNegativeFloat("Idle Max. Look-at-victim Angle (>= 0.0) (degrees)",
-                          "The maximum allowed angle between the forward look direction of the minion and the "
-                          "direction of the victim. If this angle is exceeded then the minion will turn towards the "
-                          "victim again.",
-                          &idleMaxLookAtAngle);
-  answer.Bool("Attaching: Automatic", "If set then the minion will fully automatically attach onto the victim.",
-              &attachingAutomatic);
-  answer.NonNegativeFloat("Max. Attach Range (>= 0.0) (m)",
-                          "The maximum allowed distance between the minion and the victim in order to be able to "
-                          "attach to it.",
-                          &maxAttachRange);
+                          "The velocity with which the character will run in to do a ground strike.",
+                          &runInVelocity);
+  answer.NonNegativeFloat(
+      "Idle Max. Look-at-victim Angle (>= 0.0) (degrees)",
+      "The maximum allowed angle between the forward look direction of the minion and the "
+      "direction of the victim. If this angle is exceeded then the minion will turn towards the "
+      "victim again.",
+      &idleMaxLookAtAngle);
+  answer.Bool("Attaching: Automatic",
+              "If set then the minion will fully automatically attach onto the victim.", &attachingAutomatic);
+  answer.NonNegativeFloat(
+      "Max. Attach Range (>= 0.0) (m)",
+      "The maximum allowed distance between the minion and the victim in order to be able to "
+      "attach to it.",
+      &maxAttachRange);
   answer.NonNegativeFloat("Attached Strike Recovery Idle Duration (>= 0.0) (s)",
                           "How long to idle after executing the attached striking sequence.",
                           &attachedStrikeRecoveryIdle);
-  answer.NonNegativeFloat("First Strike: Jump Back Spread Distance (>= 0.0) (m)",
-                          "A noise factor that is used to prevent the minion from clogging up when they have "
-                          "completed their first strike and are jumping back (this often happens while sending "
-                          "minions).",
-                          &firstStrikeJumpBackSpread);
-  answer.Bool("First Strike: Allow Ground Strike",
-              "True: allow to do ground strike as opening move; false: only allow attach jumps, if not possible then "
-              "immediately start the encirclement.",
-              &firstStrikeAllowGroundStrike);
+  answer.NonNegativeFloat(
+      "First Strike: Jump Back Spread Distance (>= 0.0) (m)",
+      "A noise factor that is used to prevent the minion from clogging up when they have "
+      "completed their first strike and are jumping back (this often happens while sending "
+      "minions).",
+      &firstStrikeJumpBackSpread);
+  answer.Bool(
+      "First Strike: Allow Ground Strike",
+      "True: allow to do ground strike as opening move; false: only allow attach jumps, if not possible then "
+      "immediately start the encirclement.",
+      &firstStrikeAllowGroundStrike);
   answer.Bool("Ground Strikes Enabled", "If set to false then the minion will never perform ground strikes.",
               &groundStrikesEnabled);
-  answer.Bool("Allow Sneak Attack",
-              "Set to true if the minion is allowed to perform sneak attacks which will inflict heavy damage on "
-              "non-aware targets.",
-              &allowSneakAttack);
+  answer.Bool(
+      "Allow Sneak Attack",
+      "Set to true if the minion is allowed to perform sneak attacks which will inflict heavy damage on "
+      "non-aware targets.",
+      &allowSneakAttack);
 }
 
 void TGreenMinionAttackBR::ResolveLinks(TEObject* table, TCharacterR* kind) {

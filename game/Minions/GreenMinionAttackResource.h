@@ -38,38 +38,38 @@ class TGreenMinionAttackBR : public TMinionBehaviorR {
   // behaviour's logic is built: a minion keeps its other behaviours rather
   // than an idle one.
 
-  uint8_t attackFriendly = 0;                     // 40
-  uint8_t attackInanimate = 0;                    // 41
-  TTargetPriorityLink targetPriorities;           // 42
-  float directionChangeChance = 15.0f;            // 43, %
-  float encirclementRadiusScale = 200.0f;         // 44, %
-  float minEncirclementRadius = 6.0f;             // 45
-  float minHopDistance = 0.5f;                    // 46
-  float maxHopDistance = 2.5f;                    // 47
-  float hopDestinationRadius = 2.0f;              // 48
-  float minAggressionDelay = 2.0f;                // 49, s
-  float maxAggressionDelay = 4.0f;                // 50, s
-  float afterLargeHopIdle = 1.0f;                 // 51, s
-  float jumpInLandRadius = 1.5f;                  // 52
-  float jumpBackLandRadius = 2.5f;                // 53
-  float groundStrikeRecoveryIdle = 2.0f;          // 54, s
-  float idleMaxLookAtAngle = 25.0f;               // 55 (second entry), degrees
-  uint8_t attachingAutomatic = 1;                 // 56
-  float maxAttachRange = 10.0f;                   // 57
-  float attachedStrikeRecoveryIdle = 3.0f;        // 58, s
-  float firstStrikeJumpBackSpread = 2.0f;         // 59
-  float groundStrikeMaxOffset = 2.0f;             // 60
-  uint8_t firstStrikeAllowGroundStrike = 0;       // 61
-  float groundStrikeJumpChance = 0.0f;            // 62, %
-  float homingThreshold = 0.5f;                   // 63
-  float runInVelocity = 10.0f;                    // 64
-  float largeHopChance = 10.0f;                   // 65, %
-  float afterSmallHopIdle = 0.1f;                 // 66, s
-  float encirclementBandWidth = 2.0f;             // 67
-  uint8_t attackImmuneTargets = 1;                // 68
-  uint8_t groundStrikesEnabled = 1;               // 69
-  uint8_t allowSneakAttack = 0;                   // 70
-  int32_t skillLevel = 0;                         // 71
-  float encircleFailureTimeOut = 2.0f;            // 72, s
+  uint8_t attackFriendly = 0;                                    // 40
+  uint8_t attackInanimate = 0;                                   // 41
+  TTargetPriorityLink targetPriorities;                          // 42
+  float directionChangeChance = 15.0f;                           // 43, %
+  float encirclementRadiusScale = 200.0f;                        // 44, %
+  float minEncirclementRadius = 6.0f;                            // 45
+  float minHopDistance = 0.5f;                                   // 46
+  float maxHopDistance = 2.5f;                                   // 47
+  float hopDestinationRadius = 2.0f;                             // 48
+  float minAggressionDelay = 2.0f;                               // 49, s
+  float maxAggressionDelay = 4.0f;                               // 50, s
+  float afterLargeHopIdle = 1.0f;                                // 51, s
+  float jumpInLandRadius = 1.5f;                                 // 52
+  float jumpBackLandRadius = 2.5f;                               // 53
+  float groundStrikeRecoveryIdle = 2.0f;                         // 54, s
+  float idleMaxLookAtAngle = 25.0f;                              // 55 (second entry), degrees
+  uint8_t attachingAutomatic = 1;                                // 56
+  float maxAttachRange = 10.0f;                                  // 57
+  float attachedStrikeRecoveryIdle = 3.0f;                       // 58, s
+  float firstStrikeJumpBackSpread = 2.0f;                        // 59
+  float groundStrikeMaxOffset = 2.0f;                            // 60
+  uint8_t firstStrikeAllowGroundStrike = 0;                      // 61
+  float groundStrikeJumpChance = 0.0f;                           // 62, %
+  float homingThreshold = 0.5f;                                  // 63
+  float runInVelocity = 10.0f;                                   // 64
+  float largeHopChance = 10.0f;                                  // 65, %
+  float afterSmallHopIdle = 0.1f;                                // 66, s
+  float encirclementBandWidth = 2.0f;                            // 67
+  uint8_t attackImmuneTargets = 1;                               // 68
+  uint8_t groundStrikesEnabled = 1;                              // 69
+  uint8_t allowSneakAttack = 0;                                  // 70
+  int32_t skillLevel = 0;                                        // 71
+  float encircleFailureTimeOut = 2.0f;                           // 72, s
   int32_t encircleUnreachableHandling = kUnreachableJumpAcross;  // 73
 };

@@ -10,7 +10,6 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/CharacterCombat.h"
-#include "game/Characters/Minions/Minion.h"
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -355,7 +354,7 @@ void TMountableCharacterE::GetMultiplayerDefenses(TDefenseValues* values) {
   if (!values || !carrying || !carrying->IsKindOf(kMinionClassId) || !own ||
       !own->IsKindOf(TMountableCharacterR::kClassId))
     return;
-  if ((carrying->stateFlags & kStateControlled) && static_cast<TMinionE*>(carrying)->GetOwningPlayerGroup())
+  if (carrying->stateFlags & kStateControlled)
     values->maximumLife += static_cast<TMountableCharacterR*>(own)->possessedHitPoints;
 }
 

@@ -73,7 +73,8 @@ ArchiveChunk ChangedBytes(TGreenMinionAttackBR& r, bool angle = true) {
   }
   for (int32_t id = 43; id <= 54; ++id) c.Float(id, static_cast<float>(id));
   if (angle) c.Float(55, 55.5f);
-  c.Byte(56, 0).Float(57, 57.0f).Float(58, 58.0f).Float(59, 59.0f).Float(60, 60.0f).Byte(61, 1).Float(62, 62.0f);
+  c.Byte(56, 0).Float(57, 57.0f).Float(58, 58.0f).Float(59, 59.0f).Float(60, 60.0f).Byte(61, 1).Float(62,
+                                                                                                      62.0f);
   c.Float(63, 63.0f).Float(64, 64.0f).Float(65, 65.0f).Float(66, 66.0f).Float(67, 67.0f);
   c.Byte(68, 0).Byte(69, 0).Byte(70, 1).Int(71, 71).Float(72, 72.0f).Int(73, 2);
   return c;
@@ -83,18 +84,30 @@ using FloatField = float TGreenMinionAttackBR::*;
 const std::vector<std::pair<FloatField, float>>& FloatDefaults() {
   using R = TGreenMinionAttackBR;
   static const std::vector<std::pair<FloatField, float>> rows = {
-      {&R::directionChangeChance, 15.0f},   {&R::encirclementRadiusScale, 200.0f},
-      {&R::minEncirclementRadius, 6.0f},    {&R::minHopDistance, 0.5f},
-      {&R::maxHopDistance, 2.5f},           {&R::hopDestinationRadius, 2.0f},
-      {&R::minAggressionDelay, 2.0f},       {&R::maxAggressionDelay, 4.0f},
-      {&R::afterLargeHopIdle, 1.0f},        {&R::jumpInLandRadius, 1.5f},
-      {&R::jumpBackLandRadius, 2.5f},       {&R::groundStrikeRecoveryIdle, 2.0f},
-      {&R::idleMaxLookAtAngle, 25.0f},      {&R::maxAttachRange, 10.0f},
-      {&R::attachedStrikeRecoveryIdle, 3.0f}, {&R::firstStrikeJumpBackSpread, 2.0f},
-      {&R::groundStrikeMaxOffset, 2.0f},    {&R::groundStrikeJumpChance, 0.0f},
-      {&R::homingThreshold, 0.5f},          {&R::runInVelocity, 10.0f},
-      {&R::largeHopChance, 10.0f},          {&R::afterSmallHopIdle, 0.1f},
-      {&R::encirclementBandWidth, 2.0f},    {&R::encircleFailureTimeOut, 2.0f},
+      {&R::directionChangeChance, 15.0f},
+      {&R::encirclementRadiusScale, 200.0f},
+      {&R::minEncirclementRadius, 6.0f},
+      {&R::minHopDistance, 0.5f},
+      {&R::maxHopDistance, 2.5f},
+      {&R::hopDestinationRadius, 2.0f},
+      {&R::minAggressionDelay, 2.0f},
+      {&R::maxAggressionDelay, 4.0f},
+      {&R::afterLargeHopIdle, 1.0f},
+      {&R::jumpInLandRadius, 1.5f},
+      {&R::jumpBackLandRadius, 2.5f},
+      {&R::groundStrikeRecoveryIdle, 2.0f},
+      {&R::idleMaxLookAtAngle, 25.0f},
+      {&R::maxAttachRange, 10.0f},
+      {&R::attachedStrikeRecoveryIdle, 3.0f},
+      {&R::firstStrikeJumpBackSpread, 2.0f},
+      {&R::groundStrikeMaxOffset, 2.0f},
+      {&R::groundStrikeJumpChance, 0.0f},
+      {&R::homingThreshold, 0.5f},
+      {&R::runInVelocity, 10.0f},
+      {&R::largeHopChance, 10.0f},
+      {&R::afterSmallHopIdle, 0.1f},
+      {&R::encirclementBandWidth, 2.0f},
+      {&R::encircleFailureTimeOut, 2.0f},
   };
   return rows;
 }
@@ -223,7 +236,8 @@ TEST(GreenMinionAttackResource, EditorOrderTypesAndSetRules) {
       {"Allow Sneak Attack", kB},
   };
   std::vector<std::pair<std::string, uint32_t>> got;
-  for (int32_t i = inherited.count; i < list.count; ++i) got.emplace_back(list.items[i].name, list.items[i].type);
+  for (int32_t i = inherited.count; i < list.count; ++i)
+    got.emplace_back(list.items[i].name, list.items[i].type);
   EXPECT_EQ(got, own);
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
