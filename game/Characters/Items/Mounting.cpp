@@ -207,12 +207,10 @@ TCBehaviorMode* FindResourceMode(TCharacterE* character, const char* name) {
   return index >= 0 ? own->behaviorResources.GetMode(index) : nullptr;
 }
 
-TCBehaviorMode* FindDefaultMode(TCharacterE* character) {
+// The mode the character's resource starts it in.
+TCBehaviorMode* FindInitialMode(TCharacterE* character) {
   TCharacterR* own = character->GetCharacterResource();
-  if (!own) return nullptr;
-  for (int32_t i = 0; i < own->behaviorResources.modes.GetCount(); ++i)
-    if (TCBehaviorMode* mode = own->behaviorResources.GetMode(i); mode && mode->isDefault) return mode;
-  return nullptr;
+  return own ? FindDefaultMode(&own->behaviorResources) : nullptr;
 }
 
 }  // namespace
@@ -235,14 +233,17 @@ int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
   rider = newRider;
   leader = newRider;
   int32_t result = mixer.SetPoseSource(&newRider->mixer);
+  bool enslaved = false;
   if (result >= 0) {
     heldByRider_ = 1;
     ++freezeCount;
     RaiseParkedCount();
     // A mount whose resource lists no slave mode is ridden in the mode it
     // is in.
-    if (TCBehaviorMode* slave = FindResourceMode(this, kSlaveModeName))
+    if (TCBehaviorMode* slave = FindResourceMode(this, kSlaveModeName)) {
       result = behaviorManager.SetMode(slave);
+      enslaved = result >= 0;
+    }
   }
   if (result >= 0) {
     FireMountedByRider(newRider);
@@ -251,6 +252,8 @@ int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
     if (rider.Get() != newRider || newRider->IsDead() || !newRider->IsInWorld()) result = -1;
   }
   if (result < 0 && rider.Get() == newRider) UndoAccept();
+  if (result < 0 && enslaved && !rider)
+    if (TCBehaviorMode* initial = FindInitialMode(this)) (void)behaviorManager.SetMode(initial);
   return result < 0 ? result : 0;
 }
 
@@ -284,7 +287,7 @@ void TMountableCharacterE::ReleaseRider(int64_t parkTime) {
     if (held) LowerParkedCount();
     return;
   }
-  if (TCBehaviorMode* initial = FindDefaultMode(this)) (void)behaviorManager.SetMode(initial);
+  if (TCBehaviorMode* initial = FindInitialMode(this)) (void)behaviorManager.SetMode(initial);
 }
 
 void TMountableCharacterE::SetRemountDelay(float seconds) {

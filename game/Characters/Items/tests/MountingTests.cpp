@@ -231,6 +231,7 @@ TEST_F(Mounting, AForcedDismountCompletesAtOnce) {
   EXPECT_EQ(rider.behaviorManager.GetQueueCount(), 0) << "kind 4: no follow-up";
   EXPECT_EQ(mount.freezeCount, 0) << "released without delay";
   EXPECT_TRUE(mount.stateFlags & TCharacterE::kStateActive);
+  EXPECT_TRUE(mount.behaviorManager.IsCurrentMode("IDLE")) << "back in the resource's default mode";
   EXPECT_EQ(rider.PerformDismount(nullptr), -1) << "no kept resource";
 }
 
@@ -469,6 +470,7 @@ TEST_F(Mounting, ARiderThatLeavesDuringTheMountsEventReleasesItOnce) {
   EXPECT_EQ(g_removedRider, &rider);
   EXPECT_FALSE(rider.riddenCharacter);
   EXPECT_FALSE(mount.rider);
+  EXPECT_TRUE(mount.behaviorManager.IsCurrentMode("IDLE")) << "out of the slave mode again";
   EXPECT_FALSE(mount.leader);
   EXPECT_EQ(mount.freezeCount, 0);
   EXPECT_EQ(mount.parkedCount, 0);
@@ -612,4 +614,23 @@ TEST_F(Mounting, AParkedMountsBehaviourAmongACharactersOwnIsFound) {
   EXPECT_TRUE(TMountableCharacterE::HasAnyParkedMountBehavior(&mount));
   EXPECT_FALSE(TMountableCharacterE::HasAnyParkedMountBehavior(&rider));
   mount.behaviorManager.behaviors.SetCount(0);
+}
+
+// A mount carrying its player's possessed minion gains the resource's
+// "PossessedHP (mod)"; with any other rider, or none, nothing.
+TEST_F(Mounting, APossessedRiderRaisesTheMountsLifeByItsResourcesBonus) {
+  auto maximumLife = [this] {
+    TDefenseValues values;
+    values.maximumLife = 5.0f;
+    mount.GetMultiplayerDefenses(&values);
+    return values.maximumLife;
+  };
+  EXPECT_EQ(maximumLife(), 5.0f);
+  Mount(rider);
+  ASSERT_EQ(mount.rider.Get(), &rider);
+  EXPECT_EQ(maximumLife(), 5.0f) << "a rider nobody possesses";
+  rider.stateFlags |= TCharacterE::kStateControlled;
+  mountKind.possessedHitPoints = 12.5f;
+  EXPECT_EQ(maximumLife(), 17.5f);
+  rider.stateFlags &= ~TCharacterE::kStateControlled;
 }
