@@ -282,6 +282,10 @@ void TMountableCharacterE::ReleaseRider(int64_t parkTime) {
   RequestNodeCheck();
   FireDismountedByRider(leftBy);
   leader.ReleaseRef();
+  if (const TCharacterR* own = GetCharacterResource(); own && own->IsKindOf(TMountableCharacterR::kClassId)) {
+    const TMultimediaR& dismounted = static_cast<const TMountableCharacterR*>(own)->becomeDismountedMultimedia;
+    if (dismounted.GetCount() > 0) multimedia.Start(&dismounted, this, 0);
+  }
   if (parkTime > 0) {
     (void)ParkAfterDismount(leftBy, parkTime);
     if (held) LowerParkedCount();

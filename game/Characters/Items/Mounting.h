@@ -211,7 +211,8 @@ class TMountableCharacterE : public TCharacterE {
   int32_t AcceptRider(TCharacterE* newRider) override;
   // Lets its rider go (once, also when the rider leaves the world during
   // it): it takes the rider's place, stops what it did, drops its mixer
-  // link, raises "OnDismountedByRider" and, with a park time (µs, above 0),
+  // link, raises "OnDismountedByRider", plays its resource's "Become
+  // Dismounted Multimedia" and, with a park time (µs, above 0),
   // is parked by its resource's parked-mount behaviour; without one it
   // returns to its resource's default mode.
   void ReleaseRider(int64_t parkTime) override;

@@ -233,6 +233,17 @@ TEST_F(Mounting, AForcedDismountCompletesAtOnce) {
   EXPECT_TRUE(mount.stateFlags & TCharacterE::kStateActive);
   EXPECT_TRUE(mount.behaviorManager.IsCurrentMode("IDLE")) << "back in the resource's default mode";
   EXPECT_EQ(rider.PerformDismount(nullptr), -1) << "no kept resource";
+  // With a dismount multimedia, letting the rider go plays it.
+  auto* item = new TMultimediaItemR;
+  mountKind.becomeDismountedMultimedia.Add(item);
+  item->Release();
+  EXPECT_FALSE(mount.multimedia.IsPlaying(&mountKind.becomeDismountedMultimedia));
+  Mount(rider);
+  EXPECT_FALSE(mount.multimedia.IsPlaying(&mountKind.becomeDismountedMultimedia)) << "not while ridden";
+  EXPECT_EQ(rider.ForceDismount(), 0);
+  EXPECT_TRUE(mount.multimedia.IsPlaying(&mountKind.becomeDismountedMultimedia));
+  mount.multimedia.StopAll();
+  mountKind.becomeDismountedMultimedia.SetCount(0);
 }
 
 TEST_F(Mounting, NotRidingADismountMakesTheCatchMountBehaviourGiveUp) {
