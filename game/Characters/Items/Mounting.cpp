@@ -294,12 +294,11 @@ void TMountableCharacterE::ReleaseRider(int64_t parkTime) {
   if (TCBehaviorMode* initial = FindInitialMode(this)) (void)behaviorManager.SetMode(initial);
 }
 
+void TMountableCharacterE::SetDismountDelay(int64_t delay) { remountDelay = blockedByDeath_ ? -1 : delay; }
+
 void TMountableCharacterE::SetRemountDelay(float seconds) {
-  if (seconds < 0.0f) {
-    remountDelay = -1;
-    return;
-  }
-  remountDelay = MicrosecondsFromSeconds(seconds);  // NaN gives 0; past the range saturates
+  // NaN gives 0; past the range saturates.
+  SetDismountDelay(seconds < 0.0f ? -1 : MicrosecondsFromSeconds(seconds));
 }
 
 bool TMountableCharacterE::HasAnyParkedMountBehavior(TCharacterE* character) {
@@ -341,7 +340,14 @@ void TMountableCharacterE::DieFromDamage(TKZEntity* killer, const TCHitRecord* r
   TDismountBehaviorContext leave;
   leave.kind = 1;
   Dismount(-1.0f, &leave);
+  remountDelay = -1;
+  blockedByDeath_ = 1;
   TCharacterE::DieFromDamage(killer, record, extra);
+}
+
+int32_t TMountableCharacterE::Resurrect(TKZEntity* source, const TKZNode& node, float fraction) {
+  blockedByDeath_ = 0;
+  return TCharacterE::Resurrect(source, node, fraction);
 }
 
 void TMountableCharacterE::OnVacuumProjectileHit(TKZEntity* projectile, TKZEntity* owner) {

@@ -216,8 +216,10 @@ class TMountableCharacterE : public TCharacterE {
   // is parked by its resource's parked-mount behaviour; without one it
   // returns to its resource's default mode.
   void ReleaseRider(int64_t parkTime) override;
-  // The remount wait (µs), kept as given; negative blocks for good.
-  void SetDismountDelay(int64_t delay) override { remountDelay = delay; }
+  // The remount wait (µs), kept as given; negative blocks for good. After
+  // the mount's death the block stays until it is resurrected (the death
+  // hands a plain dismount to its catcher too).
+  void SetDismountDelay(int64_t delay) override;
   // The wait in seconds: negative blocks for good, a NaN means none, and
   // values past the range saturate (they count down like any other).
   void SetRemountDelay(float seconds);
@@ -240,6 +242,7 @@ class TMountableCharacterE : public TCharacterE {
   // Its riders leave and it can never be mounted again; then the
   // character's.
   void DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) override;
+  int32_t Resurrect(TKZEntity* source, const TKZNode& node, float fraction) override;
   // A ridden mount hands the hit to its rider.
   void OnVacuumProjectileHit(TKZEntity* projectile, TKZEntity* owner) override;
   bool IsNotMountedOrKnockedBack() override;
@@ -272,5 +275,6 @@ class TMountableCharacterE : public TCharacterE {
   // the hold and the parked count.
   void UndoAccept();
   uint8_t heldByRider_ = 0;
+  uint8_t blockedByDeath_ = 0;
 };
 

@@ -538,12 +538,19 @@ TEST_F(Mounting, TheRemountWaitInSecondsCountsDownOrBlocksForGood) {
   EXPECT_TRUE(mount.MayBeMountedBy(&second));
 }
 
-// The mount's death while ridden: its rider gets off and it can never be
-// mounted again.
-TEST_F(Mounting, ADeadMountLosesItsRiderForGood) {
+// The mount's death while ridden: its rider gets off, the minion catching
+// it gives up, and it can never be mounted again.
+TEST_F(Mounting, ADeadMountLosesItsRiderAndCatcherForGood) {
   Mount(rider);
   ASSERT_EQ(mount.rider.Get(), &rider);
+  TERef made = testsupport::Make<TCatchMountB>();
+  auto* catching = made.As<TCatchMountB>();
+  catching->target.entity = &mount;
+  second.behaviorManager.QueueBehavior(catching);
+  mount.catcher = &second;
   mount.DieFromDamage(nullptr, nullptr, nullptr);
+  EXPECT_EQ(catching->abort, 1);
+  catching->target.Clear();
   EXPECT_EQ(mount.remountDelay, -1);
   EXPECT_EQ(rider.mountMode, 1) << "the rider's dismount is under way";
   EXPECT_TRUE(HasQueuedBehavior(rider, kPreDismountBehaviorClassId));
