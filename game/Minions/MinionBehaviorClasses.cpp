@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "game/Minions/GreenMinionAttackResource.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Minions/MinionCommandBehaviors.h"
@@ -9,6 +10,7 @@
 
 TECreatorFn FindMinionBehaviorCreator(uint32_t classId) {
   if (TECreatorFn kin = FindResurrectedAndCritterCreator(classId)) return kin;
+  if (classId == TGreenMinionAttackBR::kClassId) return &TECreateObject<TGreenMinionAttackBR>;
   return nullptr;
 }
 

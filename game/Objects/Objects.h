@@ -186,6 +186,9 @@ class TDamageOE : public TStateOE {
   // for an attacker that is no character.
   void StartSuction(TKZEntity* attacker);
   TDamageOR* GetDamageResource() const;
+  // Its resource's "Targetable By Guarding Greens": green minions on guard
+  // flags may pick it as a victim. False without a resource.
+  bool IsTargetableByGuardingGreens() const;
   // Releases every attached child, each locked out of attaching for a
   // second.
   void ReleaseAttachedChildren();

@@ -1,8 +1,7 @@
 // The class catalogue of the characters: the identity constants of every
 // class the characters name (class id, base id, name, registered or not),
 // the rows the character registration registers in order, and the classes
-// of rows whose own subsystems have not grown them yet: minion and mount
-// classes by identity and the slow effect.
+// of rows whose own subsystems have not grown them yet: the slow effect.
 #pragma once
 #include <cstdint>
 
@@ -18,18 +17,6 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "kz/Core/KZResourceLink.h"
-
-class TMountableCharacterI : public TCharacterI {
-  TE_CLASS_INFO(TMountableCharacterI, TCharacterI, 0x46411b)
-};
-
-class TMountableCharacterV : public TCharacterV {
-  TE_CLASS_INFO(TMountableCharacterV, TCharacterV, 0x46411a)
-};
-
-class TMountableCharacterESC : public TCharacterESC {
-  TE_CLASS_INFO(TMountableCharacterESC, TCharacterESC, 0x464503)
-};
 
 // One row of the catalogue. `number` is the registration position (1 to
 // 93) or 0 for a class the character registration leaves alone; `creator`

@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr uint32_t kDeadActionClassId = 0x464414;  // TCDeadAE
+
 TCharacterE* MountingAsCharacter(TEObject* object) {
   return object && object->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(object) : nullptr;
 }
@@ -112,11 +114,14 @@ HRESULT TMountableCharacterR::ResolveLinks() {
   }
   if (TSystemResourcePack* pack = MountSystemPackOf(GetResourceManager()))
     catchMountTask.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
+  becomeDismountedMultimedia.ResolveLinks(this, GetResourceManager());
   return result;
 }
 
 HRESULT TMountableCharacterR::ReleaseLinks() {
+  becomeDismountedMultimedia.ReleaseLinks();
   beingMounted.clear();
+  catchMountTask.priorityLink.Unresolve();
   const HRESULT riderResult = riders.ReleaseLinks();
   const HRESULT result = TCharacterR::ReleaseLinks();
   return riderResult < 0 ? riderResult : result;
@@ -148,45 +153,243 @@ void RunMountScript(TMountableCharacterE* mount, bool mounted, TCharacterE* ride
 void SetMountScriptRunner(TMountScriptRunner runner) { g_mountScriptRunner = runner; }
 VT_HOOK("SetMountScriptRunner", g_mountScriptRunner != nullptr)
 
+// ---------------------------------------------------------------------------
+// The mount.
+
+TMountableCharacterESC::TMountableCharacterESC()
+    : onMountedByRider(this, "OnMountedByRider"), onDismountedByRider(this, "OnDismountedByRider") {
+  AddTrigger(&onMountedByRider);
+  AddTrigger(&onDismountedByRider);
+}
+
+TMountableCharacterESC::~TMountableCharacterESC() {
+  // The triggers go with the control, not with the list's reference.
+  Detach();
+  GetTriggers().Remove(&onMountedByRider);
+  GetTriggers().Remove(&onDismountedByRider);
+}
+
+void TMountableCharacterESC::SerializeFields(TEStorageStream* stream) {
+  TCharacterESC::SerializeFields(stream);
+  stream->SerializeEmbedded(&onMountedByRider, this, 100);
+  stream->SerializeEmbedded(&onDismountedByRider, this, 101);
+}
+
+void TMountableCharacterESC::CreateInstance(TERef& out) { TECreateObject<TMountableCharacterESC>(out); }
+
+void TMountableCharacterESC::Renew(TERef& holder) { TECreateObject<TMountableCharacterESC>(holder); }
+
+void TMountableCharacterV::CreateImage(TERef& out) { TECreateObject<TMountableCharacterI>(out); }
+
+TMountableCharacterE::TMountableCharacterE() {
+  if (TCharacterESC* old = GetCharacterScriptControl()) old->character = nullptr;
+  TECreateObject<TMountableCharacterESC>(scriptControl);
+  if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
+}
+
+void TMountableCharacterE::CreateView(TERef& out) { TECreateObject<TMountableCharacterV>(out); }
+
 int32_t TMountableCharacterE::IsMounted() { return rider ? 2 : TCharacterE::IsMounted(); }
+
+TCharacterR* TMountableCharacterE::GetMorphTarget(TCharacterE* newRider) {
+  if (!newRider || !newRider->IsKindOf(kMinionClassId) || !newRider->GetCharacterResource()) return nullptr;
+  TEObject* own = GetResource();
+  if (!own || !own->IsKindOf(TMountableCharacterR::kClassId)) return nullptr;
+  return static_cast<TMountableCharacterR*>(own)->FindMountedResource(newRider->GetCharacterResource()->minionColour);
+}
+
+namespace {
+
+TCBehaviorMode* FindResourceMode(TCharacterE* character, const char* name) {
+  TCharacterR* own = character->GetCharacterResource();
+  if (!own) return nullptr;
+  const int32_t index = FindModeIndexByName(own->behaviorResources.modes, name);
+  return index >= 0 ? own->behaviorResources.GetMode(index) : nullptr;
+}
+
+// The mode the character's resource starts it in.
+TCBehaviorMode* FindInitialMode(TCharacterE* character) {
+  TCharacterR* own = character->GetCharacterResource();
+  return own ? FindDefaultMode(&own->behaviorResources) : nullptr;
+}
+
+}  // namespace
+
+void TMountableCharacterE::UndoAccept() {
+  if (heldByRider_) {
+    heldByRider_ = 0;
+    LowerParkedCount();
+    Unfreeze();
+  }
+  mixer.SetPoseSource(nullptr);
+  rider.ReleaseRef();
+  leader.ReleaseRef();
+}
 
 int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
   if (!newRider || rider) return -1;
+  TERef keepRider(newRider);
+  TERef keepMount(this);
   rider = newRider;
   leader = newRider;
-  mixer.SetPoseSource(&newRider->mixer);
-  if (++freezeCount == 1) stateFlags &= ~kStateActive;
-  unfreezeAt = -1;
-  behaviorModeName = "MOUNT_SLAVE";
-  ++mountedEvents;
-  FireScriptEvent(kScriptEventMountedByRider, newRider);
-  RunMountScript(this, true, newRider);
-  return 0;
+  int32_t result = mixer.SetPoseSource(&newRider->mixer);
+  bool enslaved = false;
+  if (result >= 0) {
+    heldByRider_ = 1;
+    ++freezeCount;
+    RaiseParkedCount();
+    // A mount whose resource lists no slave mode is ridden in the mode it
+    // is in.
+    if (TCBehaviorMode* slave = FindResourceMode(this, kSlaveModeName)) {
+      result = behaviorManager.SetMode(slave);
+      enslaved = result >= 0;
+    }
+  }
+  if (result >= 0) {
+    FireMountedByRider(newRider);
+    // The event's scripts may kill the rider or take it out of the world:
+    // it never rode, and the mount is free again.
+    if (rider.Get() != newRider || newRider->IsDead() || !newRider->IsInWorld()) result = -1;
+  }
+  if (result < 0 && rider.Get() == newRider) UndoAccept();
+  if (result < 0 && enslaved && !rider)
+    if (TCBehaviorMode* initial = FindInitialMode(this)) (void)behaviorManager.SetMode(initial);
+  return result < 0 ? result : 0;
 }
 
-void TMountableCharacterE::ReleaseRider(int64_t delay) {
-  if (!rider) return;
-  TERef leftBy(rider.Get());
-  RunMountScript(this, false, rider.As<TCharacterE>());
+void TMountableCharacterE::ReleaseRider(int64_t parkTime) {
+  if (!rider || !IsActive()) return;
+  TERef keepMount(this);
+  // The rider goes first: a rider that leaves the world during the event
+  // asks again, and finds nothing more to release.
+  TERef leftByRef(rider.Get());
   rider.ReleaseRef();
-  leader.ReleaseRef();
+  auto* leftBy = leftByRef.As<TCharacterE>();
+  CopyPlacementFrom(leftBy);
+  if (!IsMovementIdle()) {
+    ResetMovementToIdle();
+    QueueInterruptAction();
+  }
+  if (!actionControl.IsCurrentActionOfClass(kDeadActionClassId)) {
+    actionControl.EndAllActions();
+    behaviorManager.FlushQueue();
+  }
   mixer.SetPoseSource(nullptr);
-  behaviorModeName.Clear();
-  const TCharacterR* own = GetCharacterResource();
-  if (delay > 0 && !(own && own->FindBehaviorResource(kParkedMountResourceClassId))) {
-    unfreezeAt = localTime + delay;
+  const bool held = heldByRider_ != 0;
+  heldByRider_ = 0;
+  if (held) Unfreeze();
+  if (held && parkTime <= 0) LowerParkedCount();
+  RequestNodeCheck();
+  FireDismountedByRider(leftBy);
+  leader.ReleaseRef();
+  if (const TCharacterR* own = GetCharacterResource(); own && own->IsKindOf(TMountableCharacterR::kClassId)) {
+    const TMultimediaR& dismounted = static_cast<const TMountableCharacterR*>(own)->becomeDismountedMultimedia;
+    if (dismounted.GetCount() > 0) multimedia.Start(&dismounted, this, 0);
+  }
+  if (parkTime > 0) {
+    (void)ParkAfterDismount(leftBy, parkTime);
+    if (held) LowerParkedCount();
     return;
   }
-  Unfreeze();
-  if (delay > 0) ParkAfterDismount(leftBy.As<TCharacterE>(), delay);
+  if (TCBehaviorMode* initial = FindInitialMode(this)) (void)behaviorManager.SetMode(initial);
+}
+
+void TMountableCharacterE::SetDismountDelay(int64_t delay) { remountDelay = blockedByDeath_ ? -1 : delay; }
+
+void TMountableCharacterE::SetRemountDelay(float seconds) {
+  // NaN gives 0; past the range saturates.
+  SetDismountDelay(seconds < 0.0f ? -1 : MicrosecondsFromSeconds(seconds));
+}
+
+bool TMountableCharacterE::HasAnyParkedMountBehavior(TCharacterE* character) {
+  if (!character) return false;
+  const TCBehaviorManager& manager = character->behaviorManager;
+  if (TCBehavior* running = manager.GetRunning(); running && running->IsKindOf(kParkedMountBehaviorClassId))
+    return true;
+  for (int32_t i = 0; i < manager.GetQueueCount(); ++i) {
+    TEObject* queued = manager.GetQueueEntry(i).behavior.Get();
+    if (queued && queued->IsKindOf(kParkedMountBehaviorClassId)) return true;
+  }
+  for (int32_t i = 0; i < manager.behaviors.GetCount(); ++i) {
+    TEObject* own = manager.behaviors.GetItem(i);
+    if (own && own->IsKindOf(kParkedMountBehaviorClassId)) return true;
+  }
+  return false;
 }
 
 void TMountableCharacterE::Update(int64_t time, int64_t elapsed) {
   TCharacterE::Update(time, elapsed);
-  if (dismountDelay > 0) dismountDelay = std::max<int64_t>(0, dismountDelay - std::max<int64_t>(0, elapsed));
-  if (unfreezeAt >= 0 && localTime >= unfreezeAt) {
-    unfreezeAt = -1;
-    Unfreeze();
+  if (auto* carrying = rider.As<TCharacterE>()) CopyPlacementFrom(carrying);
+  if (remountDelay > 0) remountDelay = std::max<int64_t>(0, remountDelay - std::max<int64_t>(0, elapsed));
+}
+
+void TMountableCharacterE::Deactivate() {
+  // Nothing of a ride crosses a map restart: the rider that still rides
+  // it lets it go, and what it held the mount by goes.
+  if (rider) {
+    TERef keep(this);
+    TERef leftBy(rider.Get());
+    UndoAccept();
+    if (auto* was = leftBy.As<TCharacterE>(); was && was->riddenCharacter.Get() == this) was->ClearMountState();
+  }
+  catcher.ReleaseRef();
+  TCharacterE::Deactivate();
+}
+
+void TMountableCharacterE::DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) {
+  TDismountBehaviorContext leave;
+  leave.kind = 1;
+  Dismount(-1.0f, &leave);
+  remountDelay = -1;
+  blockedByDeath_ = 1;
+  TCharacterE::DieFromDamage(killer, record, extra);
+}
+
+int32_t TMountableCharacterE::Resurrect(TKZEntity* source, const TKZNode& node, float fraction) {
+  blockedByDeath_ = 0;
+  return TCharacterE::Resurrect(source, node, fraction);
+}
+
+void TMountableCharacterE::OnVacuumProjectileHit(TKZEntity* projectile, TKZEntity* owner) {
+  if (auto* carrying = rider.As<TCharacterE>()) {
+    carrying->OnVacuumProjectileHit(projectile, owner);
+    return;
+  }
+  TCharacterE::OnVacuumProjectileHit(projectile, owner);
+}
+
+bool TMountableCharacterE::IsNotMountedOrKnockedBack() { return TCharacterE::IsNotMountedOrKnockedBack() && !rider; }
+
+void TMountableCharacterE::GetMultiplayerDefenses(TDefenseValues* values) {
+  TCharacterE::GetMultiplayerDefenses(values);
+  auto* carrying = rider.As<TCharacterE>();
+  TEObject* own = GetResource();
+  if (!values || !carrying || !carrying->IsKindOf(kMinionClassId) || !own ||
+      !own->IsKindOf(TMountableCharacterR::kClassId))
+    return;
+  if (carrying->stateFlags & kStateControlled)
+    values->maximumLife += static_cast<TMountableCharacterR*>(own)->possessedHitPoints;
+}
+
+void TMountableCharacterE::FireMountedByRider(TCharacterE* by) {
+  RunMountScript(this, true, by);
+  if (auto* control = scriptControl.As<TMountableCharacterESC>()) {
+    TERef keep(control);
+    TKZScriptTriggerArgs args;
+    args.entity = this;
+    args.other = by;
+    control->onMountedByRider.Execute(&args, nullptr);
+  }
+}
+
+void TMountableCharacterE::FireDismountedByRider(TCharacterE* by) {
+  RunMountScript(this, false, by);
+  if (auto* control = scriptControl.As<TMountableCharacterESC>()) {
+    TERef keep(control);
+    TKZScriptTriggerArgs args;
+    args.entity = this;
+    args.other = by;
+    control->onDismountedByRider.Execute(&args, nullptr);
   }
 }
 
@@ -287,12 +490,8 @@ void TCharacterE::PerformMount() {
   TKZWorld* world = GetEntityWorld();
   // 1. The mounted resource for a minion rider.
   TKZEntityResource* mounted = nullptr;
-  if (IsKindOf(kMinionClassId) && GetCharacterResource() && mount) {
-    TEObject* mountResource = mount->GetResource();
-    if (mountResource && mountResource->IsKindOf(TMountableCharacterR::kClassId))
-      mounted = static_cast<TMountableCharacterR*>(mountResource)
-                    ->FindMountedResource(GetCharacterResource()->minionColour);
-  }
+  if (mount && mount->IsKindOf(TMountableCharacterE::kClassId))
+    mounted = static_cast<TMountableCharacterE*>(mount)->GetMorphTarget(this);
   // 2. The mount context (released on every way out).
   TERef context;
   if (CreateMountContext(context) < 0) return;
@@ -327,6 +526,16 @@ void TCharacterE::PerformMount() {
 }
 
 void TCharacterE::Dismount(float delaySeconds, const TDismountBehaviorContext* parameters) {
+  // A mount hands the request to its rider and to its catcher.
+  if (IsKindOf(TMountableCharacterE::kClassId)) {
+    auto* mount = static_cast<TMountableCharacterE*>(this);
+    TERef keepRider(mount->rider.Get());
+    TERef keepCatcher(mount->catcher.Get());
+    if (auto* carrying = keepRider.As<TCharacterE>()) carrying->Dismount(delaySeconds, parameters);
+    if (auto* catching = keepCatcher.As<TCharacterE>(); catching && catching != keepRider.Get())
+      catching->Dismount(delaySeconds, parameters);
+    return;
+  }
   // Negative blocks remounting for good; a delay that is no number counts
   // as 0 (MicrosecondsFromSeconds saturates and maps NaN to 0).
   const int64_t delay = delaySeconds < 0.0f ? -1 : MicrosecondsFromSeconds(delaySeconds);

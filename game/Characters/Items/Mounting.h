@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterComponents.h"
+#include "game/Characters/View/CharacterImage.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Core/CharacterServices.h"
 #include "base/Object/EObjectList.h"
@@ -149,26 +151,78 @@ using TMountScriptRunner = void (*)(TMountableCharacterE* mount, const TKZScript
                                     TCharacterE* rider);
 void SetMountScriptRunner(TMountScriptRunner runner);
 
-// A character a minion can ride: carrying a rider it is the rider's slave.
+// The mount's script control: the character's, and the triggers
+// "OnMountedByRider" (filed as 100) and "OnDismountedByRider" (101).
+class TMountableCharacterESC : public TCharacterESC {
+  TE_CLASS_INFO(TMountableCharacterESC, TCharacterESC, 0x464503)
+
+ public:
+  TMountableCharacterESC();
+  ~TMountableCharacterESC() override;
+  void SerializeFields(TEStorageStream* stream) override;
+  void CreateInstance(TERef& out) override;
+  void Renew(TERef& holder) override;
+
+  TKZScriptTrigger onMountedByRider;
+  TKZScriptTrigger onDismountedByRider;
+};
+
+// The mount's view makes the character image of its class.
+class TMountableCharacterV : public TCharacterV {
+  TE_CLASS_INFO(TMountableCharacterV, TCharacterV, 0x46411a)
+
+ public:
+  void CreateImage(TERef& out) override;
+};
+
+// Applies the character view's snapshot as any character image does.
+class TMountableCharacterI : public TCharacterI {
+  TE_CLASS_INFO(TMountableCharacterI, TCharacterI, 0x46411b)
+};
+
+// A character a minion can ride: carrying a rider it is the rider's slave,
+// held where the rider puts it and in its resource's "MOUNT_SLAVE" mode.
 class TMountableCharacterE : public TCharacterE {
   TE_CLASS_INFO(TMountableCharacterE, TCharacterE, 0x464119)
 
  public:
-  bool KeepsOwnOccupancyTest() const override;
-  static constexpr int32_t kScriptEventMountedByRider = 0;  // "OnMountedByRider"
+  static constexpr int32_t kInteractionMount = 35;
+  static constexpr uint32_t kParkedMountResourceClassId = 0x464142;
+  static constexpr uint32_t kParkedMountBehaviorClassId = 0x464143;
+  static constexpr const char* kSlaveModeName = "MOUNT_SLAVE";
 
+  // Its script control is a TMountableCharacterESC.
+  TMountableCharacterE();
+  bool KeepsOwnOccupancyTest() const override;
+  void CreateView(TERef& out) override;
+
+  // 2 while ridden, else the character's answer.
   int32_t IsMounted() override;
-  // -1 with a rider already; else the rider leads it, its mixer follows the
-  // rider's, it freezes, takes the "MOUNT_SLAVE" mode, raises
-  // "OnMountedByRider" and runs its script.
-  int32_t AcceptRider(TCharacterE* rider) override;
-  // Its dismounted script runs; free again: without a delay it unfreezes at
-  // once. With a delay it is parked for it when its resource has a parked
-  // mount, else it unfreezes once the delay has run on its own clock.
-  void ReleaseRider(int64_t delay) override;
-  // The wait before it may be mounted again (microseconds); negative blocks
-  // it for good.
-  void SetDismountDelay(int64_t delay) override { dismountDelay = delay; }
+  // The mounted-minion resource a rider turns into: none for a rider that
+  // is no minion; else the first of the resource's rider kinds that
+  // matches the rider's kind (see FindMountedResource).
+  TCharacterR* GetMorphTarget(TCharacterE* newRider);
+  // -1 with a rider already. Else the rider leads it, its mixer follows the
+  // rider's, it is held and parked (no footprints), takes the "MOUNT_SLAVE"
+  // mode its resource lists and raises "OnMountedByRider". A refused mixer
+  // link or mode, or a rider that died or left the world during the event,
+  // undoes all of it: the refusal (-1 for the rider) is answered and the
+  // mount is free.
+  int32_t AcceptRider(TCharacterE* newRider) override;
+  // Lets its rider go (once, also when the rider leaves the world during
+  // it): it takes the rider's place, stops what it did, drops its mixer
+  // link, raises "OnDismountedByRider", plays its resource's "Become
+  // Dismounted Multimedia" and, with a park time (µs, above 0),
+  // is parked by its resource's parked-mount behaviour; without one it
+  // returns to its resource's default mode.
+  void ReleaseRider(int64_t parkTime) override;
+  // The remount wait (µs), kept as given; negative blocks for good. After
+  // the mount's death the block stays until it is resurrected (the death
+  // hands a plain dismount to its catcher too).
+  void SetDismountDelay(int64_t delay) override;
+  // The wait in seconds: negative blocks for good, a NaN means none, and
+  // values past the range saturate (they count down like any other).
+  void SetRemountDelay(float seconds);
   // Parks the mount its rider left for the time (microseconds): the
   // parked-mount behaviour of its resource's list takes the rider and the
   // time, the forced list empties and the behaviour is queued; the rider
@@ -176,11 +230,25 @@ class TMountableCharacterE : public TCharacterE {
   // -1 without such a resource, -2 when none can be made, else the
   // refusal of the behaviour or of the queue (a dead mount).
   int32_t ParkAfterDismount(TCharacterE* leftBy, int64_t time);
-  static constexpr uint32_t kParkedMountResourceClassId = 0x464142;
-  bool CanBeMountedNow() const { return dismountDelay == 0; }
-  // The character's update; the remount wait counts down to 0 (a negative
-  // one stays).
+  bool CanBeMountedNow() const { return remountDelay == 0; }
+  // The running, a queued or one of its own behaviours is a parked mount's.
+  static bool HasAnyParkedMountBehavior(TCharacterE* character);
+  // The character's update; while ridden it stands where its rider does;
+  // the remount wait counts down to 0 (a negative one stays).
   void Update(int64_t time, int64_t elapsed) override;
+  // Lets its catcher and rider go and is no longer held or parked by them,
+  // then the character's.
+  void Deactivate() override;
+  // Its riders leave and it can never be mounted again; then the
+  // character's.
+  void DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) override;
+  int32_t Resurrect(TKZEntity* source, const TKZNode& node, float fraction) override;
+  // A ridden mount hands the hit to its rider.
+  void OnVacuumProjectileHit(TKZEntity* projectile, TKZEntity* owner) override;
+  bool IsNotMountedOrKnockedBack() override;
+  // The character's; a rider that is its player's possessed minion adds the
+  // resource's "PossessedHP (mod)".
+  void GetMultiplayerDefenses(TDefenseValues* values) override;
   // The asker may mount it now: the lock-out allows it, it is interactable,
   // the relation (0 neutral, 1 friendly, 2 hostile; others refuse) is one
   // its resource lets mount, no rider and no remount wait.
@@ -193,12 +261,20 @@ class TMountableCharacterE : public TCharacterE {
   // character's answer.
   int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) override;
   using TCharacterE::QueryComponentInteraction;
-  static constexpr int32_t kInteractionMount = 35;
+  // The resource's script for the event, then the control's trigger of
+  // that name with the mount as subject and the rider as the other.
+  void FireMountedByRider(TCharacterE* by);
+  void FireDismountedByRider(TCharacterE* by);
 
-  TERef rider;                 // TCharacterE
-  int64_t dismountDelay = 0;   // the remount wait, microseconds; negative: for good
-  int64_t unfreezeAt = -1;     // localTime of a delayed release
-  TEString behaviorModeName;   // "MOUNT_SLAVE" while ridden
-  int32_t mountedEvents = 0;   // "OnMountedByRider" raised
+  TERef catcher;              // TCharacterE catching it (the catch-mount task's)
+  TERef rider;                // TCharacterE
+  int64_t remountDelay = 0;   // microseconds; negative: for good
+
+ private:
+  // Steps 2-4 of accepting undone: the rider and leader go, the mixer link,
+  // the hold and the parked count.
+  void UndoAccept();
+  uint8_t heldByRider_ = 0;
+  uint8_t blockedByDeath_ = 0;
 };
 

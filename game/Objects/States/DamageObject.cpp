@@ -192,6 +192,11 @@ void TDamageOE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
 
 void TDamageOE::CreateView(TERef& out) { TECreateObject<TDamageOV>(out); }
 
+bool TDamageOE::IsTargetableByGuardingGreens() const {
+  const TDamageOR* r = GetDamageResource();
+  return r && r->targetableByGuardingGreens != 0;
+}
+
 HRESULT TDamageOE::BindResource(TKZEntityResource* newResource) {
   const HRESULT result = TStateOE::BindResource(newResource);
   if (result < 0) return result;

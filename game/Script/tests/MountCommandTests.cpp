@@ -64,10 +64,10 @@ TEST_F(MountCommandTest, DismountMarksTheRiderAndGivesTheMountItsWait) {
   } cases[] = {{"Dismount('RIDER', -5)", -1}, {"Dismount('RIDER', 0)", 0}, {"Dismount('RIDER', 1.5)", 1500000},
                {"Dismount('RIDER', 0/0)", 0}};
   for (const auto& c : cases) {
-    mount->dismountDelay = 77;
+    mount->remountDelay = 77;
     rider->dismountPending = 0;
     Run(c.script);
-    EXPECT_EQ(c.delay, mount->dismountDelay) << c.script;
+    EXPECT_EQ(c.delay, mount->remountDelay) << c.script;
     EXPECT_EQ(1, rider->dismountPending) << c.script;
   }
   rider->dismountPending = 0;
@@ -81,7 +81,7 @@ TEST_F(MountCommandTest, DismountAllSkipsMembersRidingNothing) {
   Run("DismountAll('BAND', 2)");
   EXPECT_EQ(1, rider->dismountPending);
   EXPECT_EQ(0, walker->dismountPending);
-  EXPECT_EQ(2000000, mount->dismountDelay);
+  EXPECT_EQ(2000000, mount->remountDelay);
   group->RemoveMember(walker);
   group->RemoveMember(rider);
 }

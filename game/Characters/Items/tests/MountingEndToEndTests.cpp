@@ -43,6 +43,7 @@ class RidingWorld : public locomotiontest::LocomotionFixture {
     c->lifeTracker.Bind(&own->lifeValues);
     EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(c), 0);
     MoveTo(c, x, z);
+    c->mixer.frameSet = &frames;  // a mount's mixer follows its rider's by their frames
     c->lifeTracker.life = 10.0f;
     TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
     if (c->octreeNode)
@@ -57,6 +58,7 @@ class RidingWorld : public locomotiontest::LocomotionFixture {
     data.As<TKZSimulationData>()->tickDuration = kTick;
     return world.RunWorldTick(data.As<TKZSimulationData>());
   }
+  TREModelFrameSet frames;
   TCharacterR greenKind, greenMounted;
   TMountableCharacterR mountKind;
 };

@@ -274,6 +274,9 @@ class MinionAndAMount : public MinionInAWorld {
     EXPECT_EQ(mount->BindResource(&mountKind), 0);
     mount->lifeTracker.Bind(&mountKind.lifeValues);
     EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(mount), 0);
+    // A mount's mixer follows its rider's by their frames.
+    minion.mixer.frameSet = &frames;
+    mount->mixer.frameSet = &frames;
     EXPECT_EQ(minion.SetMountTarget(mount), 0);
     minion.PerformMount();
     minion.mountTarget.ReleaseRef();
@@ -285,6 +288,7 @@ class MinionAndAMount : public MinionInAWorld {
     MinionInAWorld::TearDown();
   }
 
+  TREModelFrameSet frames;
   TMountedMinionR mounted;
   TMountableCharacterR mountKind;
   TERef mountHeld;

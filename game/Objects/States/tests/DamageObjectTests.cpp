@@ -603,6 +603,20 @@ TEST(DamageForms, TheEntityWritesItsLifeUnder61AndItsAttachTrackerUnder62) {
   EXPECT_EQ(testsupport::WriteArchive(read), written);
 }
 
+// Green minions on guard flags take a damage object only when its resource
+// lets them; an object without a resource never.
+TEST(DamageForms, GuardingGreensTargetAnObjectOnlyByItsResourcesFlag) {
+  RegisterObjectClasses();
+  TDamageOE object;
+  EXPECT_FALSE(object.IsTargetableByGuardingGreens());
+  TDamageOR kind;
+  object.resource = &kind;  // the flag is the resource's, read as it stands
+  EXPECT_FALSE(object.IsTargetableByGuardingGreens()) << "off by default";
+  ASSERT_TRUE(SetObjectProperty(&kind, "Targetable By Guarding Greens", 1));
+  EXPECT_TRUE(object.IsTargetableByGuardingGreens());
+  object.resource = nullptr;
+}
+
 // The hit restarts channel 0 and, every other hit or so, channel 1; never
 // channel 2.
 TEST(DamageShake, AHitRestartsOneOrTwoChannelsNeverTheThird) {
