@@ -14,17 +14,13 @@ TECreatorFn FindMinionBehaviorCreator(uint32_t classId) {
 namespace {
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
-// A behaviour the player tasks force by its id, or one the player's roster
-// asks for by id (following): registered once its logic lands, so that until
-// then a task forces nothing rather than an idle shell and the roster keeps
-// reading a following minion by its command state.
+// A behaviour the player tasks force by its id: registered once its logic
+// lands, so that until then a task forces nothing rather than an idle shell.
 #define VT_WAITING_ROW(Class) {Class::kClassId, Class::kBaseClassId, nullptr}
 
 const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TMinionBehaviorR),
-    // Waits until the sample's guards hold through their countdown with the
-    // follow in play: minions leave the guard task before it ends.
-    VT_WAITING_ROW(TFollowMB),
+    VT_ROW(TFollowMB),
     VT_ROW(TFollowMBR),
     VT_ROW(TGuardMB),
     VT_ROW(TGuardMBR),

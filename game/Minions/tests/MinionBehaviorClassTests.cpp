@@ -309,8 +309,6 @@ static_assert(std::size(kRows) == kMinionBehaviorClassRowCount);
 // The rows without a creator until their logic lands, made here.
 TECreatorFn WaitingCreator(uint32_t id) {
   switch (id) {
-    case TFollowMB::kClassId:
-      return &TECreateObject<TFollowMB>;
     case TStandOnPossessionObeliskMB::kClassId:
       return &TECreateObject<TStandOnPossessionObeliskMB>;
     case TDanceRoundPossessionObeliskMB::kClassId:
@@ -332,7 +330,7 @@ TEST(MinionBehaviorClasses, TableRowsIdentitiesAndCreations) {
     EXPECT_EQ(row.classId, want.id);
     EXPECT_EQ(row.baseClassId, want.base);
     const TECreatorFn waiting = WaitingCreator(want.id);
-    EXPECT_EQ(row.creator == nullptr, waiting != nullptr) << "only the task-forced behaviours and the follow wait";
+    EXPECT_EQ(row.creator == nullptr, waiting != nullptr) << "only the task-forced behaviours wait";
     TERef made;
     (row.creator ? row.creator : waiting)(made);
     ASSERT_TRUE(made.Get());
