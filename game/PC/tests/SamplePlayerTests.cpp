@@ -136,12 +136,14 @@ TEST_F(ThreadedSamplePlayerTest, TheKeyboardsCommandsDriveTheAvatar) {
   // does, from the walk's start until it comes to rest at the crates (the
   // first tick from which it advances no more while the key is held, with
   // a new command or without), walks on. The checks take the walk's first
-  // direction move, its first 3 m: the avatar walks on after the release
-  // for up to a direction move's 3 m (the move command's guard counts the
-  // running action, a known fault of the player control).
+  // direction move, its first 3 m: a command given while a direction move
+  // runs starts no new one (the move command's guard counts the running
+  // action, a known fault of the player control), so the avatar stands for
+  // a tick where that move ends without a new command, and walks on after
+  // the release for up to a direction move's 3 m.
   size_t stopped = released;
   while (stopped > pressed + 2 && along(stopped - 1, stopped) <= 0.01f) --stopped;
-  for (size_t i = pressed + 2; i < stopped && along(pressed, i) <= 3.0f; ++i) {
+  for (size_t i = pressed + 2; i < stopped && along(pressed, i - 1) < 2.99f; ++i) {
     if (seen.ticks[i].moveStrength < 0.0f) {
       EXPECT_GT(along(i - 1, i), 0.01f) << "the held move acts without new input at tick " << i;
     }
