@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "game/Behaviors/Reactions/LostBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Resources/CharacterActions.h"
-#include "game/Behaviors/Reactions/LostBehavior.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Player/Player.h"
@@ -47,9 +47,9 @@ int32_t KindIndexOfType(int32_t type) {
 
 // The group kind's minion behaviours: its colour's attack in "ATTACK" (in
 // place of the plain one), the send, which the minion's send runs and
-// which finishes with the kind's send finish, the defence, the search and
-// drowning; the kind strikes bare-handed and walks, runs and runs out when
-// sent.
+// which finishes with the kind's send finish, the follow, the defence, the
+// sweep, the search, drowning and the lost search; the kind strikes
+// bare-handed and walks, runs and runs out when sent.
 bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   TEObjectList& resources = resource->behaviorResources.resources;
   for (int32_t i = 0; i < resources.GetCount(); ++i) {
