@@ -56,12 +56,18 @@ constexpr int32_t kDefaultBehaviorId = 1;
 constexpr int32_t kAttackBehaviorId = 2;
 // The group minions' send behaviour resource.
 constexpr int32_t kSendBehaviorId = 3;
-// The group minions' defence of the player (in "DEFAULT"), their search
-// (never chosen) and, but for the blue, their drowning in deep water.
+// The group minions' follow of their leader and defence of the player (in
+// "DEFAULT", the follow in place of the default behaviour), their sweep,
+// their search (never chosen), but for the blue their drowning in deep
+// water, and their search for the leader when lost (alone in "LOST").
 constexpr int32_t kDefendBehaviorId = 7;
 constexpr int32_t kSearchBehaviorId = 8;
 constexpr int32_t kDrownBehaviorId = 9;
+constexpr int32_t kFollowBehaviorId = 10;
+constexpr int32_t kSweepBehaviorId = 11;
+constexpr int32_t kLostBehaviorId = 12;
 constexpr const char* kDefaultModeName = "DEFAULT";
+constexpr const char* kLostModeName = "LOST";
 constexpr const char* kAttackModeName = "ATTACK";
 
 // Every kind's effect defences: a burn ignites once its points reach 100

@@ -19,9 +19,9 @@ constexpr const char* kPlayerGroupName = "PLAYER1";
 // The group's side.
 constexpr int32_t kPlayerSideId = 1209;
 constexpr const char* kPlayerSideName = "PLAYER1_SIDE";
-// Its minions, with entity ids from here (on the move grid, south-east of
-// the lane's crate), in joining order: four brown,
-// two red and one blue, each at level 1.
+// Its minions, with entity ids from here (on the move grid, south of the
+// avatar's lane), in joining order: four brown, two red and one blue, each
+// at level 1.
 constexpr int32_t kFirstGroupMinionId = 1202;
 constexpr int32_t kGroupMinionCount = 7;
 constexpr int32_t kGroupMinionTypes[kGroupMinionCount] = {1, 1, 1, 1, 2, 2, 8};

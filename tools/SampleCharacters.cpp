@@ -160,15 +160,17 @@ struct Placed {
 // In view of the play state's first camera (from x -4, z 0.85 at 3.6 metres
 // looking along +x and down to the ground at x 9): a loose group a few
 // metres ahead, facing the camera (-x is a turn of -pi/2 from +z). The two
-// enemies leave the avatar a lane ahead along +x, as far as the crate.
+// enemies leave the avatar a lane ahead along +x: one stands behind it, the
+// other north of the lane, clear of the way from the followers' wedge to
+// the creature.
 constexpr float kTowardCamera = -1.5707964f;
 const Placed kPlacedCharacters[kPlacedCharacterCount] = {
     {0, TAvatarE::kClassId, {7.0f, 0.0f, 2.5f}, kTowardCamera, -1},
     {1, TMinionE::kClassId, {5.0f, 0.0f, 1.2f}, kTowardCamera, 1},
     {1, TMinionE::kClassId, {5.5f, 0.0f, 3.6f}, kTowardCamera + 0.4f, 2},
     {2, TMinionE::kClassId, {6.0f, 0.0f, 5.0f}, kTowardCamera + 0.8f, 1},
-    {3, TCharacterE::kClassId, {9.0f, 0.0f, 0.6f}, kTowardCamera - 0.3f, -1},
-    {3, TCharacterE::kClassId, {9.5f, 0.0f, 4.6f}, kTowardCamera + 0.3f, -1},
+    {3, TCharacterE::kClassId, {4.0f, 0.0f, 0.6f}, kTowardCamera - 0.3f, -1},
+    {3, TCharacterE::kClassId, {8.5f, 0.0f, 5.8f}, kTowardCamera + 0.3f, -1},
     {4, TMountableCharacterE::kClassId, {11.0f, 0.0f, 6.0f}, kTowardCamera + 0.6f, -1},
 };
 
@@ -1167,8 +1169,9 @@ TEQuaternion Facing(float angle) { return AxisAngle({0.0f, 1.0f, 0.0f}, angle); 
 
 // The crates and markers in view of the first camera, on the ground among
 // the characters: {entity id, position, enabled, height offset}. The fourth
-// ends the avatar's lane from its north edge, so that the player's minions
-// south of the lane walk straight to the avatar when sent.
+// and the fifth stand north-east of the lane, clear of the way from the
+// avatar's wedge to the creature: sends lined up on the lane's north side
+// walk to it unhindered.
 struct PlacedObject {
   int32_t id;
   TEVector3 position;
@@ -1177,8 +1180,8 @@ struct PlacedObject {
 };
 const PlacedObject kPlacedCrates[kCrateCount] = {
     {kFirstCrateId, {3.0f, 0.0f, 3.2f}, 1, 0.0f},      {kRaisedCrateId, {4.0f, 0.0f, 6.0f}, 1, 0.5f},
-    {kDisabledCrateId, {8.0f, 0.0f, 7.0f}, 0, 0.0f},  {kFirstCrateId + 3, {12.5f, 0.0f, 3.0f}, 1, 0.0f},
-    {kFirstCrateId + 4, {13.0f, 0.0f, 4.5f}, 1, 0.0f}, {kFirstCrateId + 5, {10.5f, 0.0f, 8.0f}, 1, 0.0f},
+    {kDisabledCrateId, {8.0f, 0.0f, 7.0f}, 0, 0.0f},  {kFirstCrateId + 3, {14.5f, 0.0f, 6.5f}, 1, 0.0f},
+    {kFirstCrateId + 4, {17.0f, 0.0f, 7.0f}, 1, 0.0f}, {kFirstCrateId + 5, {10.5f, 0.0f, 8.0f}, 1, 0.0f},
 };
 const PlacedObject kPlacedMarkers[kMarkerCount] = {
     {kFirstMarkerId, {3.0f, 0.0f, 1.0f}, 1, 0.0f},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "game/Behaviors/Reactions/LostBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
@@ -46,9 +47,9 @@ int32_t KindIndexOfType(int32_t type) {
 
 // The group kind's minion behaviours: its colour's attack in "ATTACK" (in
 // place of the plain one), the send, which the minion's send runs and
-// which finishes with the kind's send finish, the defence, the search and
-// drowning; the kind strikes bare-handed and walks, runs and runs out when
-// sent.
+// which finishes with the kind's send finish, the follow, the defence, the
+// sweep, the search, drowning and the lost search; the kind strikes
+// bare-handed and walks, runs and runs out when sent.
 bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   TEObjectList& resources = resource->behaviorResources.resources;
   for (int32_t i = 0; i < resources.GetCount(); ++i) {
@@ -116,35 +117,54 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   // The send that found nothing plays its finish.
   sendResource->actions.actionLink.actionId = kMinionSendFinishActionId;
   resources.Add(sendResource);
-  // In "DEFAULT": the defence against the player's recent attackers. Always
-  // candidates: the search, which nothing enters, and drowning for the
-  // colours that drown. The follow and the sweep wait: with them the
-  // guards' minions leave the flag's task before its countdown ends.
-  TERef defend, search, drown;
+  // In "DEFAULT": the follow, in place of the plain default behaviour (a
+  // running behaviour keeps running unless a candidate beats it strictly,
+  // and the follow at its slot ties the default's priority), and the
+  // defence against the player's recent attackers. Always candidates: the
+  // sweep, which runs only in "DEFAULT", the search, which nothing enters,
+  // and drowning for the colours that drown. In "LOST", which the lost
+  // minions' task switches to: the search for the group's leader.
+  TERef follow, defend, sweep, search, drown, lost;
+  follow.Adopt(new TFollowMBR);
   defend.Adopt(new TDefendMBR);
+  sweep.Adopt(new TSweepMBR);
   search.Adopt(new TSearchMBR);
   if (type != TMinionE::kBlue) drown.Adopt(new TDrownMBR);
+  lost.Adopt(new TGoalGraphLostBR);
   TCBehaviorMode* defaultMode = nullptr;
   for (int32_t i = 0; i < resource->behaviorResources.modes.GetCount() && !defaultMode; ++i)
     if (auto* mode = dynamic_cast<TCBehaviorMode*>(resource->behaviorResources.modes.GetItem(i));
         mode && mode->name == kDefaultModeName)
       defaultMode = mode;
   if (!defaultMode) return false;
-  for (const auto& [held, id, name, inMode] :
-       {std::tuple<TERef*, int32_t, const char*, bool>{&defend, kDefendBehaviorId, "Defend", true},
-        {&search, kSearchBehaviorId, "Search", false},
-        {&drown, kDrownBehaviorId, "Drown", false}}) {
+  for (int32_t i = defaultMode->items.GetCount() - 1; i >= 0; --i)
+    if (auto* item = dynamic_cast<TCBehaviorModeItem*>(defaultMode->items.GetItem(i));
+        item && item->behaviorId == kDefaultBehaviorId)
+      defaultMode->items.RemoveAt(i);
+  TERef lostModeMade;
+  CreateObjectByClassId(TCBehaviorMode::kClassId, lostModeMade);
+  auto* lostMode = lostModeMade.As<TCBehaviorMode>();
+  if (!lostMode) return false;
+  lostMode->name = kLostModeName;
+  resource->behaviorResources.modes.Add(lostMode);
+  for (const auto& [held, id, name, mode] :
+       {std::tuple<TERef*, int32_t, const char*, TCBehaviorMode*>{&follow, kFollowBehaviorId, "Follow", defaultMode},
+        {&defend, kDefendBehaviorId, "Defend", defaultMode},
+        {&sweep, kSweepBehaviorId, "Sweep", nullptr},
+        {&search, kSearchBehaviorId, "Search", nullptr},
+        {&drown, kDrownBehaviorId, "Drown", nullptr},
+        {&lost, kLostBehaviorId, "Lost", lostMode}}) {
     auto* made = held->As<TCBehaviorResource>();
     if (!made) continue;
     made->id = id;
     made->name = name;
     resources.Add(made);
-    if (!inMode) continue;
+    if (!mode) continue;
     TERef item;
     CreateObjectByClassId(TCBehaviorModeItem::kClassId, item);
     if (!item.As<TCBehaviorModeItem>()) return false;
     item.As<TCBehaviorModeItem>()->behaviorId = id;
-    defaultMode->items.Add(item.Get());
+    mode->items.Add(item.Get());
   }
   return AddBareHandedStrike(resource) && AddMinionMoves(resource);
 }
@@ -212,9 +232,9 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
     minion->resourceId = kindIds[static_cast<size_t>(kind)];
     minion->appearanceId = 1;
     minion->groupId = kPlayerGroupId;
-    // Two rows south of the avatar's lane and its crate, on the node grid
-    // (its first row lies at z 0.5), with a straight walk to the avatar's
-    // side; out of the lane, so that the avatar's walk ends at the crate.
+    // Two rows south of the avatar's lane, on the node grid (its first row
+    // lies at z 0.5), with a straight walk to the avatar's side; out of the
+    // lane.
     const float x = 12.6f + static_cast<float>(i % 4) * 0.8f;
     StandOnGround(*map, minion, x, 0.6f + static_cast<float>(i / 4) * 0.7f, -1.5707964f);
     base->entities.Add(minion);

@@ -17,16 +17,10 @@ TECreatorFn FindMinionBehaviorCreator(uint32_t classId) {
 namespace {
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
-// A behaviour the player's roster asks for by id (following): registered
-// once its logic lands, so that until then the roster keeps reading a
-// following minion by its command state.
-#define VT_WAITING_ROW(Class) {Class::kClassId, Class::kBaseClassId, nullptr}
 
 const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TMinionBehaviorR),
-    // Waits until the sample's guards hold through their countdown with the
-    // follow in play: minions leave the guard task before it ends.
-    VT_WAITING_ROW(TFollowMB),
+    VT_ROW(TFollowMB),
     VT_ROW(TFollowMBR),
     VT_ROW(TGuardMB),
     VT_ROW(TGuardMBR),
@@ -75,7 +69,6 @@ const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TDefendMB),
 };
 #undef VT_ROW
-#undef VT_WAITING_ROW
 
 static_assert(std::size(kMinionBehaviorClassRows) == kMinionBehaviorClassRowCount);
 

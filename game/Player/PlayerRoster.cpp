@@ -36,16 +36,8 @@ bool IsDeadMinion(const TMinionE* minion) { return const_cast<TMinionE*>(minion)
 // Not lured, not corrupted (script holds are the task holds' business).
 bool UnderControl(const TMinionE* minion) { return const_cast<TMinionE*>(minion)->IsUnderPlayerControl(); }
 
-// Free, not the steered character, following or defending. Until the
-// follow behaviour's class is registered, a minion in the following state
-// counts as following.
-bool IsAvailable(TMinionE* minion) {
-  if (minion->IsFollowingFree()) return true;
-  uint32_t base = 0;
-  if (Succeeded(GetBaseClassId(TMinionE::kFollowBehaviorClassId, &base))) return false;
-  return !(minion->stateFlags & TCharacterE::kStateControlled) && minion->IsFree() &&
-         minion->commandState == TMinionE::kCommandFollow;
-}
+// Free, not the steered character, running its follow or its defence.
+bool IsAvailable(TMinionE* minion) { return minion->IsFollowingFree(); }
 
 bool HasSendBehavior(TMinionE* minion) { return minion->HasBehavior(TMinionE::kSendBehaviorClassId); }
 

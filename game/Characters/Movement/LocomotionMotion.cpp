@@ -402,13 +402,42 @@ bool HasTurnActions(TCharacterE* c) {
   return own && !own->lacksTurnAction;
 }
 
-// The current speed toward the target speed by the acceleration.
-float Accelerate(TCMotionState& m, float step) {
+// The speed the motion heads for. With the speed modifiers on, the far-speed
+// multiplier scales it by how far the track's last point lies beyond the
+// start distance: not at all up to the start, fully from start + range on,
+// in proportion between. A range of 0 (or below) switches at the start; an
+// infinite or NaN range, or a multiplier that is not finite, leaves the
+// target speed as it is.
+float FarTargetSpeed(TCharacterE* c) {
+  const TCMotionState& m = c->motion;
+  const float multiplier = m.farSpeedMultiplier;
+  if (!m.speedModifiers || multiplier == 1.0f || !std::isfinite(multiplier) || c->moveTrack.Count() == 0)
+    return m.targetSpeed;
+  const TEVector3& last = c->moveTrack.Point(c->moveTrack.Count() - 1).position;
+  const TEVector3 here = c->GetLayerTransform().position;
+  const float beyond = std::hypot(last.x - here.x, last.z - here.z) - m.farDistanceStart;
+  const float range = m.farDistanceRange;
+  float share = 0.0f;
+  if (std::isnan(range) || std::isinf(range) || std::isnan(beyond))
+    share = 0.0f;
+  else if (!(range > 0.0f))
+    share = beyond > 0.0f ? 1.0f : 0.0f;
+  else
+    share = std::fmin(1.0f, std::fmax(0.0f, beyond / range));
+  const float speed = m.targetSpeed * (1.0f + (multiplier - 1.0f) * share);
+  return std::isfinite(speed) ? speed : m.targetSpeed;
+}
+
+// The current speed toward the speed the motion heads for by the
+// acceleration.
+float Accelerate(TCharacterE* c, float step) {
+  TCMotionState& m = c->motion;
+  const float target = FarTargetSpeed(c);
   const float rate = m.acceleration > 0.0f ? m.acceleration : 1e30f;
-  if (m.currentSpeed < m.targetSpeed)
-    m.currentSpeed = std::fmin(m.targetSpeed, m.currentSpeed + rate * step);
-  else if (m.currentSpeed > m.targetSpeed)
-    m.currentSpeed = std::fmax(m.targetSpeed, m.currentSpeed - rate * step);
+  if (m.currentSpeed < target)
+    m.currentSpeed = std::fmin(target, m.currentSpeed + rate * step);
+  else if (m.currentSpeed > target)
+    m.currentSpeed = std::fmax(target, m.currentSpeed - rate * step);
   return m.currentSpeed;
 }
 
@@ -442,7 +471,7 @@ void UpdateCharacterMotion(TCharacterE* c, int64_t elapsed) {
       const TEVector3 here = c->GetLayerTransform().position;
       const float dx = next.position.x - here.x, dz = next.position.z - here.z;
       const float distance = std::sqrt(dx * dx + dz * dz);
-      const float speed = Accelerate(m, step);
+      const float speed = Accelerate(c, step);
       if (!(distance > 0.0f)) {
         MoveAlongTrack(c, 0.0f, 0.0f, step);
         return;
@@ -469,7 +498,7 @@ void UpdateCharacterMotion(TCharacterE* c, int64_t elapsed) {
       return;
     }
     case kMotionHeading: {
-      const float speed = Accelerate(m, step) * m.headingSpeedFactor;
+      const float speed = Accelerate(c, step) * m.headingSpeedFactor;
       // A kind with turn actions turns through their animations.
       if (!m.keepFacing && !(HasTurnActions(c) && !c->AnimatedTurnStep(step, c->moveTrack.Count() > 0)))
         FaceAlong(c, m.headingX, m.headingZ);

@@ -306,16 +306,6 @@ constexpr ClassRow kRows[] = {
 };
 static_assert(std::size(kRows) == kMinionBehaviorClassRowCount);
 
-// The rows without a creator until their logic lands, made here.
-TECreatorFn WaitingCreator(uint32_t id) {
-  switch (id) {
-    case TFollowMB::kClassId:
-      return &TECreateObject<TFollowMB>;
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 TEST(MinionBehaviorClasses, TableRowsIdentitiesAndCreations) {
@@ -325,10 +315,9 @@ TEST(MinionBehaviorClasses, TableRowsIdentitiesAndCreations) {
     SCOPED_TRACE(want.name);
     EXPECT_EQ(row.classId, want.id);
     EXPECT_EQ(row.baseClassId, want.base);
-    const TECreatorFn waiting = WaitingCreator(want.id);
-    EXPECT_EQ(row.creator == nullptr, waiting != nullptr) << "only the follow waits";
+    ASSERT_NE(row.creator, nullptr) << "every row makes its class";
     TERef made;
-    (row.creator ? row.creator : waiting)(made);
+    row.creator(made);
     ASSERT_TRUE(made.Get());
     EXPECT_EQ(made->GetRefCount(), 1);
     EXPECT_STREQ(made->GetClassName(), want.name);

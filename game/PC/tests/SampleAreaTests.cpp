@@ -1,5 +1,6 @@
 // The sample map's area markers in the running program: the characters
-// standing in the start area since the map started raise nothing; moved
+// standing in the start area since the map started raise nothing (the
+// group's minions walking in to follow raise their enters); moved
 // out and back, the player's character raises its "OnEnter" (the
 // resource's global script counts the entries in a map global), the non-rendering marker stays off, hiding nothing, and the
 // ambient start marker at the start plays the ambient stream.
@@ -23,6 +24,7 @@
 #include "kz/World/KZWorldTickHook.h"
 #include "testsupport/SampleAreas.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleGroup.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -30,6 +32,7 @@ namespace {
 struct AreaTick {
   int32_t tick = 0;
   int32_t charactersInside = 0;  // by the area's own test of their spheres
+  int32_t followersInside = 0;   // of them the player group's minions
   int32_t events = 0;            // the marker's raised enters and leaves
   int32_t counted = 0;           // the global script's count
   bool hiddenOn = true;
@@ -118,7 +121,11 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   entities.CollectEntitiesOfClass(TCharacterE::kClassId, &characters);
   for (int32_t i = 0; i < characters.GetCount(); ++i) {
     auto* character = static_cast<TCharacterE*>(characters.GetItem(i));
-    if (character->IsActive() && area->area.Contains(MakeRegionSphere(character, true))) ++one.charactersInside;
+    if (!character->IsActive() || !area->area.Contains(MakeRegionSphere(character, true))) continue;
+    ++one.charactersInside;
+    if (character->id >= sample::kFirstGroupMinionId &&
+        character->id < sample::kFirstGroupMinionId + sample::kGroupMinionCount)
+      ++one.followersInside;
   }
   one.events = area->events;
   if (TKZMap* map = world->GetMap()) one.counted = map->GetGlobals().GetInt(sample::kAreaEnterCounter, 0);
@@ -141,7 +148,10 @@ TEST_F(ThreadedSampleAreaTest, StandingStillRaisesNothingAndTheReturningCharacte
   for (const AreaTick& tick : seen.ticks) {
     EXPECT_FALSE(tick.hiddenOn) << tick.tick;
     if (tick.tick <= kMoveOutTick) {
-      EXPECT_EQ(tick.events, 0) << "standing still since the start: tick " << tick.tick;
+      // The group's minions walk from their places outside to follow the
+      // player's character: each that came in may raise its enter.
+      EXPECT_LE(tick.events, tick.followersInside - first.followersInside)
+          << "standing still since the start: tick " << tick.tick;
       EXPECT_EQ(tick.ambientPosted, 0) << tick.tick;
     }
   }

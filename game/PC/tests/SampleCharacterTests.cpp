@@ -263,12 +263,13 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
           << tick;
       if (tick == steps.begin()->first) continue;
       // A group minion also carries its send, whose behaviour its send
-      // makes, its guard mode's guard and flag bearer, its defence, its
-      // search and, unless blue, its drowning.
+      // makes, its guard mode's guard and flag bearer, its follow, its
+      // defence, its sweep, its search, unless blue its drowning, and its
+      // lost mode's search for the leader.
       const bool groupMinion = i >= sample::kPlacedCharacterCount;
       const bool drowns = groupMinion && sample::kGroupMinionTypes[i - sample::kPlacedCharacterCount] != 8;
-      EXPECT_EQ(one.resources, groupMinion ? (drowns ? 8 : 7) : 2) << one.id << " at " << tick;
-      EXPECT_EQ(one.behaviors, groupMinion ? (drowns ? 7 : 6) : 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.resources, groupMinion ? (drowns ? 11 : 10) : 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.behaviors, groupMinion ? (drowns ? 10 : 9) : 2) << one.id << " at " << tick;
       EXPECT_EQ(one.mode, sample::kDefaultModeName) << one.id << " at " << tick;
       EXPECT_NE(one.running, -1) << one.id << " at " << tick;
       EXPECT_EQ(one.sync, one.running) << one.id << " at " << tick;

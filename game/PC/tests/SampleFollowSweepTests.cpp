@@ -100,12 +100,10 @@ class SampleFollowSweepRunTest : public programtest::SampleGameTest {};
 // follow slot within 0.5 m of its wedge slot beside the standing avatar;
 // the pushed stick puts them into the sweep (command state 4) as one body,
 // each running its sweep behaviour; the flag puts those following again
-// on a guard task, guarding it and one bearing the flag.
-// Waits until the sample's minions carry their follow and sweep (with them
-// the guard run's minions leave the flag's task before its countdown
-// ends). Run with them it passes; after the sweep some minions join a lost
-// point, so only those following again guard the flag.
-TEST_F(SampleFollowSweepRunTest, DISABLED_TheMinionsFollowToTheirWedgeSlotsThenSweepThenGuardTheFlag) {
+// on a guard task, guarding it and one bearing the flag. After the sweep
+// some minions join a lost point, so only those following again guard the
+// flag.
+TEST_F(SampleFollowSweepRunTest, TheMinionsFollowToTheirWedgeSlotsThenSweepThenGuardTheFlag) {
   FollowSeen seen;
   WritePadSettings();
   WriteSample();

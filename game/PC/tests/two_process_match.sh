@@ -79,15 +79,17 @@ for role in host join; do
   XDG_DOCUMENTS_DIR=$scratch/$role/docs "$settings_tool" --windowed >/dev/null ||
     { echo "cannot write the settings"; exit 1; }
 done
+# The red minion (1004) strikes its nearest enemy (action 1261): the hit sets
+# it burning and stunned, so the effects' records change during the match.
+# It strikes at once, before the group's followers stand beside it: later
+# its blow catches one of them, and the fight that follows takes more
+# characters out of the match.
+printf '# tick entity event\n5 1004 1261\n' >"$game/script.txt"
 # Entity events for the test entity (42), for an entity that is not there,
 # and event 2 (their gesture: an arm raised and a quarter turn) for four
 # characters, one of them twice, late in the match too.
-printf '# tick entity event\n20 42 1\n20 42 2\n30 1001 2\n40 1002 2\n45 7 3\n50 42 -1\n60 1005 2\n' \
-  >"$game/script.txt"
+printf '20 42 1\n20 42 2\n30 1001 2\n40 1002 2\n45 7 3\n50 42 -1\n60 1005 2\n' >>"$game/script.txt"
 middle=$((quit_tick / 2 > 60 ? quit_tick / 2 : 60))
-# The red minion (1004) strikes its nearest enemy (action 1261): the hit sets
-# it burning and stunned, so the effects' records change during the match.
-printf '70 1004 1261\n' >>"$game/script.txt"
 printf '%s\n' "$middle 1006 2" "$((middle + 1)) 1001 2" >>"$game/script.txt"
 # Both stations submit the script: each event reaches the characters twice.
 scripted=$((2 * $(grep -c ' 100[0-9] 2$' "$game/script.txt")))

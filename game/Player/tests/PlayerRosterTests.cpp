@@ -13,6 +13,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Minions/MinionBehaviors.h"
+#include "game/Minions/MinionCommandBehaviors.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerRoster.h"
 #include "game/Player/PlayerServices.h"
@@ -214,6 +215,39 @@ TEST_F(Roster, APickForASendNeedsAnAvailableMinionWithinEightMetres) {
   nearest->behaviorManager.running = nullptr;  // its follow ended with the send
   EXPECT_EQ(roster::PickMinionForTask(*player, nullptr, 0xFFFF, 0), nearer) << "a sent minion is not available";
   (void)far;
+}
+
+// The following state alone makes no minion available: a send, a task's
+// pick and the grab cycle take one running its follow or its defence.
+TEST_F(Roster, APickTakesOnlyAMinionRunningItsFollowOrItsDefence) {
+  TMinionE* minion = Minion(0, 22, 20);
+  TPlayerControl& control = player->control;
+  struct Case {
+    const char* running;
+    TERef behavior;
+    bool taken;
+  };
+  Case cases[] = {{"nothing", TERef(), false}, {"its guard", TERef(), false}, {"its follow", TERef(), true},
+                  {"its defence", TERef(), true}};
+  cases[1].behavior.Adopt(new TGuardMB);
+  cases[2].behavior.Adopt(new TFollowMB);
+  cases[3].behavior.Adopt(new TDefendMB);
+  int64_t now = 1000000;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.running);
+    minion->commandState = TMinionE::kCommandFollow;
+    minion->behaviorManager.running = c.behavior.Get();
+    EXPECT_EQ(roster::PickMinionForTask(*player, nullptr, 0xFFFF, 0) == minion, c.taken) << "a task's pick";
+    EXPECT_EQ(roster::CycleMinion(*player, nullptr, 0xFFFF, 0, true) == minion, c.taken) << "the grab cycle";
+    const int32_t sendsBefore = control.sendsMade;
+    SetTime(world, now);
+    control.BeginSend();
+    control.UpdateMinionSteps(now);
+    control.EndSend();
+    EXPECT_EQ(control.sendsMade - sendsBefore, c.taken ? 1 : 0) << "a send";
+    EXPECT_EQ(minion->commandState, c.taken ? TMinionE::kCommandSent : TMinionE::kCommandFollow);
+    now += 5000000;
+  }
 }
 
 TEST_F(Roster, CorpsesPreferTheMaskAndTheFirstInMemberOrder) {

@@ -497,8 +497,7 @@ TEST_F(GameClasses, FormationClassesAreRegisteredWithTheirBases) {
 
 // Start-up registers the minion behaviours and their resources under their
 // bases, so a pack's minion behaviour resource is read as its class; the
-// follow behaviour stays out, so the roster still finds following minions
-// by their command state.
+// follow behaviour too, which the roster asks for by its class.
 TEST_F(GameClasses, MinionBehaviorClassesAreRegisteredWithTheirBases) {
   TERef green;
   ASSERT_EQ(CreateObjectByClassId(0x46a02e, green), S_OK);
@@ -512,7 +511,8 @@ TEST_F(GameClasses, MinionBehaviorClassesAreRegisteredWithTheirBases) {
   TERef send;
   ASSERT_EQ(CreateObjectByClassId(0x469028, send), S_OK);
   EXPECT_STREQ(send->GetClassName(), "TSendMBR");
-  EXPECT_LT(GetBaseClassId(0x464904, &base), 0) << "the follow behaviour waits for the sample's guards";
+  ASSERT_EQ(GetBaseClassId(0x464904, &base), S_OK) << "the follow behaviour";
+  EXPECT_EQ(base, 0x46402cu);
 }
 
 // The behaviour table's minion classes are the minion module's: each

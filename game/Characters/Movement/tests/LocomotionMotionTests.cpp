@@ -165,6 +165,47 @@ TEST_F(Motion, PassingTheLastPointLandsOnItAndABlockedPointStopsInModeFour) {
   EXPECT_EQ(c->GetLayerTransform().position.x, before.x);
 }
 
+// The far-speed rule over a track whose last point lies 10 m ahead: the
+// multiplier's share grows from the start distance over the range; a range
+// of 0 switches at the start, and a range or multiplier that is not finite
+// leaves the speed as it is, never NaN.
+TEST_F(Motion, TheFarSpeedMultiplierScalesTheSpeedByTheDistanceToTheLastPoint) {
+  const float inf = __builtin_huge_valf(), nan = std::nanf("");
+  struct Case {
+    float multiplier, start, range;
+    uint8_t modifiers;
+    float speed;
+  } cases[] = {
+      {2.0f, 4.0f, 4.0f, 1, 4.0f},  {2.0f, 8.0f, 4.0f, 1, 3.0f},  {2.0f, 12.0f, 4.0f, 1, 2.0f},
+      {0.5f, 8.0f, 4.0f, 1, 1.5f},  {2.0f, 4.0f, 4.0f, 0, 2.0f},  {2.0f, 8.0f, 0.0f, 1, 4.0f},
+      {2.0f, 12.0f, 0.0f, 1, 2.0f}, {2.0f, 8.0f, -1.0f, 1, 4.0f}, {2.0f, 8.0f, inf, 1, 2.0f},
+      {2.0f, 8.0f, nan, 1, 2.0f},   {nan, 8.0f, 4.0f, 1, 2.0f},   {inf, 8.0f, 4.0f, 1, 2.0f},
+  };
+  TCharacterE* c = Place(10, 10);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.multiplier << " from " << k.start << " over " << k.range << " modifiers "
+                                      << int{k.modifiers});
+    MoveTo(c, 10, 10);
+    c->motion.currentSpeed = 0.0f;
+    TCMoveTrack track;
+    track.AppendPoint(At(30, 10), {30, 10, kTerrain}, 0);
+    TCMoveMotionParams params;
+    params.speed = 2.0f;
+    params.acceleration = 0.0f;  // reaches the speed it heads for at once
+    params.farSpeedMultiplier = k.multiplier;
+    params.farDistanceStart = k.start;
+    params.farDistanceRange = k.range;
+    params.speedModifiers = k.modifiers;
+    ASSERT_EQ(BeginMoveMotion(track, c, params), 0);
+    ASSERT_NEAR(std::hypot(At(30, 10).x - c->GetLayerTransform().position.x,
+                           At(30, 10).z - c->GetLayerTransform().position.z),
+                10.0f, 1e-4f);
+    UpdateCharacterMotion(c, 100000);
+    EXPECT_NEAR(c->motion.currentSpeed, k.speed, 1e-4f);
+    EXPECT_EQ(c->motion.targetSpeed, 2.0f) << "the rule scales what the motion heads for, not the stored target";
+  }
+}
+
 TEST_F(Motion, TheProbeWalksUntilBlockedAndFailsOnlyOnABlockedStart) {
   kind.moveNodeRadius = 0;
   TCharacterE* c = Place(20, 20);

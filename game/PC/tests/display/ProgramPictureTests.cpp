@@ -426,10 +426,7 @@ void SeeSettledFollowers(void* context, TKZWorld* world, TKZSimulationData*) {
 // After the walk the group minions follow the avatar to their wedge slots
 // behind it: once every one stands at its slot the frame shows them in
 // their wedge.
-// Waits for the followers that stay behind the walk: after the forward key
-// three of the seven reach their slots within the frames allowed, four
-// stand back along the lane; it has no reference picture yet.
-TEST_F(ProgramPictures, DISABLED_AfterTheWalkTheMinionsStandInTheirWedgeBehindTheAvatar) {
+TEST_F(ProgramPictures, AfterTheWalkTheMinionsStandInTheirWedgeBehindTheAvatar) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(
       run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
