@@ -9,5 +9,8 @@ namespace sample {
 
 constexpr int32_t kEntryPointId = 1851;
 constexpr const char* kEntryPointAlias = "SAMPLE_ENTRY";
+// The node it stands on (the placed avatar's, at 7.0, 2.5 metres).
+constexpr int32_t kEntryPointNodeX = 14;
+constexpr int32_t kEntryPointNodeZ = 5;
 
 }  // namespace sample

@@ -44,6 +44,8 @@ int WriteSampleEntryPoint(const char* mapPath) {
   entry->nodeX = avatar->nodeX;
   entry->nodeZ = avatar->nodeZ;
   entry->nodeLayer = avatar->nodeLayer;
+  if (entry->nodeX != kEntryPointNodeX || entry->nodeZ != kEntryPointNodeZ)
+    return Fail("the avatar no longer stands on the entry point's node the tests name");
   base->entities.Add(entry);
   player->defaultEntryPoint.targetId = kEntryPointId;
   if (!SaveMapWithPack(map, mapPath, kCharacterPackNumber, "SampleCharacters", kCharacterPackFile))

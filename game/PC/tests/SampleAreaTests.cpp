@@ -69,7 +69,7 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntityManager& entities = world->GetEntityManager();
   auto* area = dynamic_cast<TAreaMarkerOE*>(entities.FindEntityById(sample::kStartAreaId));
   auto* hidden = dynamic_cast<TNonRenderingAreaMarkerOE*>(entities.FindEntityById(sample::kHiddenAreaId));
-  auto* avatar = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAvatarId));
+  TCharacterE* avatar = programtest::SampleAvatar(world);
   if (!area || !area->IsActive() || !hidden || !avatar) return;
   auto* seen = static_cast<AreasSeen*>(context);
   AreaTick one;

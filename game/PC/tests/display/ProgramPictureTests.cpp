@@ -226,6 +226,22 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
   run_->ExpectPicture("Loading", true);
 }
 
+// The first frame of the play state in which the entry camera has come
+// through: the follow camera behind the avatar spawned at the map's entry
+// point, looking along its facing past the crates towards the start camera's
+// place, the player's minions about the avatar; the screen's fade begins.
+TEST_F(ProgramPictures, TheFirstPlayFrameLooksOverTheSpawnedAvatar) {
+  TPCRenderDisplay& display = Display();
+  auto entered = [&] {
+    auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+    return display.GetCurrentPlay() && client && (client->placedFlags & TClient::kFlagPlaced);
+  };
+  if (InPlay(display)) GTEST_SKIP() << "the play has begun (the suites run in order)";
+  ASSERT_TRUE(run_->FramesUntil(entered));
+  run_->Frame();
+  run_->ExpectPicture("Entry", false, 0.01);
+}
+
 // The play state once the screen's fade is over: the soil of the sample
 // map's terrain around the start camera with its soil cover and the water
 // beyond the map's edge, under the terrain set's sky, the crates, the
