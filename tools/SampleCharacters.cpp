@@ -1053,7 +1053,8 @@ TERef NewPursuer(const char* name, bool chaser) {
 
 // The sleeper: the stroller's kind with a suspend behaviour beside its
 // stroll, which wakes once the avatar has walked kSleeperWakeMargin nearer
-// than where it was placed.
+// than where it enters (the centre of its placed node, where the player's
+// spawn puts it).
 TERef NewSleeper() {
   TERef held = NewBehaviorKind("SLEEPER", BehaviorKind::kStroller);
   auto* kind = held.As<TCharacterR>();
@@ -1061,7 +1062,8 @@ TERef NewSleeper() {
                                                                    kSleeperSuspendBehaviorId, "Suspend"))
                        : nullptr;
   if (!suspend) return TERef();
-  const TEVector3& avatar = kPlacedCharacters[0].position;
+  const TEVector3& placed = kPlacedCharacters[0].position;
+  const TEVector3 avatar = {std::floor(placed.x * 2.0f) * 0.5f + 0.25f, 0.0f, std::floor(placed.z * 2.0f) * 0.5f + 0.25f};
   const float dx = kSleeperPosition[0] - avatar.x, dz = kSleeperPosition[1] - avatar.z;
   const float dy = ReliefHeight(kSleeperPosition[0], kSleeperPosition[1]) - ReliefHeight(avatar.x, avatar.z);
   suspend->distanceFromPlayer = std::sqrt(dx * dx + dy * dy + dz * dz) - kSleeperWakeMargin;

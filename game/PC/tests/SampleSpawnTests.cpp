@@ -14,7 +14,7 @@
 
 #include "game/App/Client/ClientScene.h"
 #include "game/Camera/CameraManager.h"
-#include "game/Camera/FollowCamera.h"
+#include "game/Camera/Camera.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/Player/PlayerImage.h"
 #include "kz/Entity/KZImage.h"
@@ -85,8 +85,8 @@ TEST_F(ThreadedSampleSpawnTest, TheAvatarEntersAtTheEntryPointWithItsMinionsArou
 
 // On the main thread: the player's image knows the new avatar and counts the
 // group's minions (four brown, two red, one blue); the entry camera placed
-// the follow camera behind the avatar, which faces as the entry point (-x,
-// towards the start camera).
+// the follow camera behind the avatar, which faces as the entry point (+x,
+// along its lane).
 TEST_F(ThreadedSampleSpawnTest, TheImageCountsTheMinionsAndTheCameraStandsBehindTheAvatar) {
   WriteSettings(true);
   WriteSample();
@@ -112,13 +112,14 @@ TEST_F(ThreadedSampleSpawnTest, TheImageCountsTheMinionsAndTheCameraStandsBehind
     auto* avatar = dynamic_cast<TKZLocalImage*>(scene->GetImageManager().FindImageById(image->avatarId));
     ASSERT_NE(avatar, nullptr);
     ASSERT_NE(client->cameraManager, nullptr);
-    TCamera* follow = client->cameraManager->GetFollowCamera();
-    ASSERT_EQ(client->cameraManager->GetActiveCamera(), follow);
-    const TEVector3 camera = follow->GetPosition(), at = avatar->transform.position;
-    EXPECT_GT(camera.x - at.x, 1.0f) << "behind the avatar, which faces -x";
+    // The view the player has (the follow camera's place, which the
+    // manual camera took too).
+    TCamera* view = client->cameraManager->GetActiveCamera();
+    ASSERT_NE(view, nullptr);
+    const TEVector3 camera = view->GetPosition(), at = avatar->transform.position;
+    EXPECT_GT(at.x - camera.x, 1.0f) << "behind the avatar, which faces +x";
     EXPECT_LT(std::fabs(camera.z - at.z), 1.0f) << "in line with its facing";
-    const TEVector3 view = follow->GetDirection();
-    EXPECT_LT(view.x, -0.5f) << "looking the way the avatar faces";
+    EXPECT_GT(view->GetDirection().x, 0.5f) << "looking the way the avatar faces";
     CloseAndShutDown(display);
   }
   ExpectEveryModuleDown();

@@ -228,8 +228,8 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
 
 // The first frame of the play state in which the entry camera has come
 // through: the follow camera behind the avatar spawned at the map's entry
-// point, looking along its facing past the crates towards the start camera's
-// place, the player's minions about the avatar; the screen's fade begins.
+// point, looking along its lane (+x), the player's minions about the
+// avatar.
 TEST_F(ProgramPictures, TheFirstPlayFrameLooksOverTheSpawnedAvatar) {
   TPCRenderDisplay& display = Display();
   auto entered = [&] {
