@@ -69,6 +69,11 @@ constexpr int32_t kBruteShakeBehaviorId = 5673;
 constexpr float kBruteShockwaveRadius = 4.0f;
 constexpr float kBruteConsumeSeconds = 2.0f;
 constexpr float kBruteStrikeRange = 2.0f;
+// Seconds: the shockwave's rest after a blast (once a run), and how long
+// after the map starts the consume and the shake may first run.
+constexpr float kBruteShockwaveRestSeconds = 60.0f;
+constexpr float kBruteConsumeDelaySeconds = 6.5f;
+constexpr float kBruteShakeDelaySeconds = 9.5f;
 // The villagers' fall and stand-up (the drive-back's), the gesture each.
 constexpr int32_t kBigCreatureVillagerFallActionId = 5681;
 constexpr int32_t kBigCreatureVillagerStandUpActionId = 5682;

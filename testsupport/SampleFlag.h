@@ -16,6 +16,11 @@ constexpr const char* kFlagResourceName = "GUARD_FLAG";
 // then seconds it takes to fade out ("Flag Fade Time").
 constexpr float kFlagRemoveSeconds = 2.0f;
 constexpr float kFlagFadeSeconds = 1.0f;
+// How far ahead of the avatar the guard task's spot lies ("Flag Spawn
+// Distance", metres; the task holds it to 100): along the lane the avatar
+// faces, past what the minions reach, so that the bearer carries the flag
+// there and the task counts down only once the flag stands.
+constexpr float kFlagSpawnMetres = 100.0f;
 // The mode the guard task switches its minions to: the group's kinds have
 // it, holding their colour's guard and flag-bearer behaviours; the kinds'
 // flag pickup action (pickup variant 1) is the bearer's.

@@ -16,7 +16,8 @@
 // sleeper, a villager of the stroller's kind whose suspend behaviour stands
 // it still while every player's character is far. The avatar's walk along
 // its lane from its place brings it near: "Distance From Player" is the
-// avatar's placed distance from the sleeper less kSleeperWakeMargin.
+// distance of the avatar's entry (its placed node's centre) from the
+// sleeper less kSleeperWakeMargin.
 #pragma once
 #include <cstdint>
 

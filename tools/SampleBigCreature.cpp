@@ -148,6 +148,11 @@ TERef NewBrute() {
   shockwaveBehavior.Adopt(new TShockwaveBR);
   consumeBehavior.Adopt(new TConsumeBR);
   shakeBehavior.Adopt(new TShakeBR);
+  // One blast a run; the bite once the felled villagers stand again, the
+  // shake after it: a bite begun while all lay felled would find nobody.
+  shockwaveBehavior.As<TShockwaveBR>()->repeatDelay = kBruteShockwaveRestSeconds;
+  consumeBehavior.As<TConsumeBR>()->activateDelay = kBruteConsumeDelaySeconds;
+  shakeBehavior.As<TShakeBR>()->activateDelay = kBruteShakeDelaySeconds;
   if (!AddToDefaultBehaviorMode(kind, shockwaveBehavior.As<TShockwaveBR>(), kBruteShockwaveBehaviorId, "Shockwave") ||
       !AddToDefaultBehaviorMode(kind, consumeBehavior.As<TConsumeBR>(), kBruteConsumeBehaviorId, "Consume") ||
       !AddToDefaultBehaviorMode(kind, shakeBehavior.As<TShakeBR>(), kBruteShakeBehaviorId, "Shake"))

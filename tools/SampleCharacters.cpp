@@ -34,6 +34,7 @@
 #include "game/Entity/Values/EffectResources.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Objects.h"
+#include "game/Player/Player.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZResourcePackItem.h"
@@ -140,7 +141,8 @@ struct Kind {
   std::vector<const char*> appearances;
 };
 const Kind kKinds[] = {
-    {"AVATAR", TAvatarR::kClassId, 1.1f, {}},
+    // Its one look is named as the player's avatar variant.
+    {"AVATAR", TAvatarR::kClassId, 1.1f, {TPlayerE::kDefaultAvatarName}},
     {"MINION_BROWN", TMinionR::kClassId, 0.6f, {"Plain", "Knight"}},
     {"MINION_RED", TMinionR::kClassId, 0.6f, {"Plain"}},
     {"ENEMY", TCharacterR::kClassId, 1.0f, {}},
@@ -715,7 +717,12 @@ TERef NewKind(const Kind& kind) {
   TCCustomAR* gesture = AddAction(resource, TCTriggerAR::kClassId, kGestureActionId, "Gesture", "GESTURE");
   if (!pose || !gesture) return TERef();
   if (std::strcmp(kind.name, "MINION_RED") == 0 && !AddStrike(resource)) return TERef();
-  if (std::strcmp(kind.name, "AVATAR") == 0 && !AddAvatarMoves(resource)) return TERef();
+  if (std::strcmp(kind.name, "AVATAR") == 0) {
+    if (!AddAvatarMoves(resource)) return TERef();
+    // Known to the world by the player's avatar kind name: the player's
+    // spawn at its entry point makes its avatar of this kind.
+    resource->SetSecondName(TPlayerE::kDefaultAvatarName);
+  }
   if (std::strcmp(kind.name, "ENEMY") == 0) {
     // Falls in its death (the gesture's second) and lies for the corpse time;
     // knocked back, falls a short way (never tumbles) and stands up, each the
@@ -1048,7 +1055,8 @@ TERef NewPursuer(const char* name, bool chaser) {
 
 // The sleeper: the stroller's kind with a suspend behaviour beside its
 // stroll, which wakes once the avatar has walked kSleeperWakeMargin nearer
-// than where it was placed.
+// than where it enters (the centre of its placed node, where the player's
+// spawn puts it).
 TERef NewSleeper() {
   TERef held = NewBehaviorKind("SLEEPER", BehaviorKind::kStroller);
   auto* kind = held.As<TCharacterR>();
@@ -1056,7 +1064,8 @@ TERef NewSleeper() {
                                                                    kSleeperSuspendBehaviorId, "Suspend"))
                        : nullptr;
   if (!suspend) return TERef();
-  const TEVector3& avatar = kPlacedCharacters[0].position;
+  const TEVector3& placed = kPlacedCharacters[0].position;
+  const TEVector3 avatar = {std::floor(placed.x * 2.0f) * 0.5f + 0.25f, 0.0f, std::floor(placed.z * 2.0f) * 0.5f + 0.25f};
   const float dx = kSleeperPosition[0] - avatar.x, dz = kSleeperPosition[1] - avatar.z;
   const float dy = ReliefHeight(kSleeperPosition[0], kSleeperPosition[1]) - ReliefHeight(avatar.x, avatar.z);
   suspend->distanceFromPlayer = std::sqrt(dx * dx + dy * dy + dz * dz) - kSleeperWakeMargin;

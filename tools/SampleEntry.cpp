@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/Math/EMatrix.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Player/Player.h"
 #include "kz/World/KZLayer.h"
@@ -38,12 +39,16 @@ int WriteSampleEntryPoint(const char* mapPath) {
   entry->id = kEntryPointId;
   entry->resourceId = plain->resourceId;
   entry->SetAlias(kEntryPointAlias);
-  // Where the avatar stands, on its node, facing as it faces.
+  // Where the avatar stands, on its node, facing along its lane (+x): the
+  // spawned avatar faces so, and the entry camera stands behind it.
   entry->worldTransform = avatar->worldTransform;
-  entry->layerTransform = avatar->layerTransform;
+  QuaternionFromAxisAngle(&entry->worldTransform.rotation, {0.0f, 1.0f, 0.0f}, kEntryPointFacing);
+  entry->layerTransform = entry->worldTransform;
   entry->nodeX = avatar->nodeX;
   entry->nodeZ = avatar->nodeZ;
   entry->nodeLayer = avatar->nodeLayer;
+  if (entry->nodeX != kEntryPointNodeX || entry->nodeZ != kEntryPointNodeZ)
+    return Fail("the avatar no longer stands on the entry point's node the tests name");
   base->entities.Add(entry);
   player->defaultEntryPoint.targetId = kEntryPointId;
   if (!SaveMapWithPack(map, mapPath, kCharacterPackNumber, "SampleCharacters", kCharacterPackFile))

@@ -70,6 +70,7 @@ void FillSampleFlagSettings(TSystemResourcePack& pack) {
   TControlRS& control = pack.GetControlSettings();
   control.flagRemoveTime = kFlagRemoveSeconds;
   control.flagFadeTime = kFlagFadeSeconds;
+  control.flagSpawnDistance = kFlagSpawnMetres;
 }
 
 int WriteSampleFlag(const char* mapPath) {

@@ -5,6 +5,7 @@
 
 #include "game/Components/Triggerable.h"
 #include "game/Entity/Core/LocalEntity.h"
+#include "game/Objects/MarkerObjects.h"
 #include "game/Objects/Objects.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -124,6 +125,9 @@ int AddObjects(const char* mapPath, int32_t brazierId) {
 
 void RegisterObjectContentClasses() {
   RegisterObjectClasses();
+  // The map's default entry point: a map step after the one that places it
+  // reads the map again and would leave out an object of an unknown class.
+  RegisterObjectClass<TEntryPointMarkerOE>();
   RegisterTriggerableComponentClasses();
 }
 

@@ -51,9 +51,14 @@ TKZTransform AtNode(TKZWorld* world, const TKZNode& node, const TEQuaternion& ro
   return transform;
 }
 
+// The character's footprint covers the new place at once: a member moved
+// beside the avatar would otherwise block the cells it left until its next
+// step.
 void PutAt(TCharacterE* character, const TKZNode& node, const TKZTransform& transform) {
   character->SetNode(node);
   character->SetWorldTransform(transform, true);
+  character->footprint.flags |= TCFootprint::kRecompute;
+  character->LeaveFootprint();
 }
 
 // A character of the kind's resource in the variant named so; -1 when

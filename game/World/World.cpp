@@ -46,6 +46,8 @@
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Player/Player.h"
 #include "game/World/EffectTargets.h"
+#include "game/Player/PlayerMessages.h"
+#include "game/Player/PlayerSpawning.h"
 #include "game/Player/PlayerSpells.h"
 #include "game/World/WorldNodes.h"
 #include "kz/Core/KZCore.h"
@@ -270,8 +272,11 @@ int32_t TWorld::StartPlayers() {
   for (int32_t i = 0; i < players.GetCount(); ++i)
     if (TPlayerE* player = GetPlayer(i)) {
       player->GetTower().world = this;
+      if (game) HandGameToPlayer(*game, player->GetTower(), location, nullptr);
+      // The avatar enters at the player's entry point, its members around
+      // it, and the player's image learns where its camera starts.
+      player_spawning::SpawnPlayer(*player, 0);
       if (game) {
-        HandGameToPlayer(*game, player->GetTower(), location, nullptr);
         // The avatar's maximum follows the tower's; its life the record's
         // (none stored: full).
         if (TCharacterE* avatar = player->GetAvatar()) {
@@ -282,6 +287,7 @@ int32_t TWorld::StartPlayers() {
         }
       }
       player->Start();
+      player_messages::PostEntryCamera(*player);
     }
   return 0;
 }

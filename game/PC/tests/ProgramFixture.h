@@ -23,6 +23,8 @@
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
+#include "game/Player/Player.h"
+#include "game/World/World.h"
 #include "input/PCInputManager.h"
 #include "kz/Core/KZModule.h"
 #include "kz/World/KZWorldTickHook.h"
@@ -43,6 +45,14 @@
 #include "ui/WidgetManager.h"
 
 namespace programtest {
+
+// The first player's avatar: the one its spawn at map start made at the
+// entry point (the placed one before). Simulation thread (a tick hook).
+inline TCharacterE* SampleAvatar(TKZWorld* world) {
+  auto* game = dynamic_cast<TWorld*>(world);
+  TPlayerE* player = game ? game->GetPlayer(0) : nullptr;
+  return player ? player->GetAvatar() : nullptr;
+}
 
 // A game folder as drive C: (the working folder), a documents folder and a
 // lock folder of its own.

@@ -76,6 +76,7 @@
 #include "sound/SoundModule.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/DebugCapture.h"
+#include "testsupport/SampleAreas.h"
 #include "testsupport/SampleTerrain.h"
 #include "testsupport/SoundProbe.h"
 #include "testsupport/TempGameFolder.h"
@@ -1285,7 +1286,9 @@ TEST_F(ThreadedSampleGameTest, PostedMusicAndAmbientStreamsStartOnTheHeadlessDri
     ASSERT_TRUE(bothStarted);
     int32_t opened = 0;
     for (const std::string& call : driver->Calls()) {
-      if (call.rfind("OpenStream", 0) != 0) continue;
+      // The ambient start marker where the avatar enters plays its own
+      // stream as the spawned avatar comes in.
+      if (call.rfind("OpenStream", 0) != 0 || call.find(sample::kAmbientStreamText) != std::string::npos) continue;
       ++opened;
       EXPECT_NE(call.find("/Resources/Songs/Vorthane_Title.mp3 "), std::string::npos) << call;
       EXPECT_EQ(call.find('\\'), std::string::npos) << call;

@@ -1,6 +1,7 @@
 // The sample map's area markers in the running program: the characters
-// standing in the start area since the map started raise nothing (the
-// group's minions walking in to follow raise their enters); moved
+// the player's spawn brought into the start area enter it once and, standing
+// still, raise nothing more (the group's minions walking in to follow raise
+// their enters); moved
 // out and back, the player's character raises its "OnEnter" (the
 // resource's global script counts the entries in a map global), the non-rendering marker stays off, hiding nothing, and the
 // ambient start marker at the start plays the ambient stream.
@@ -72,7 +73,7 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntityManager& entities = world->GetEntityManager();
   auto* area = dynamic_cast<TAreaMarkerOE*>(entities.FindEntityById(sample::kStartAreaId));
   auto* hidden = dynamic_cast<TNonRenderingAreaMarkerOE*>(entities.FindEntityById(sample::kHiddenAreaId));
-  auto* avatar = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAvatarId));
+  TCharacterE* avatar = programtest::SampleAvatar(world);
   if (!area || !area->IsActive() || !hidden || !avatar) return;
   auto* seen = static_cast<AreasSeen*>(context);
   AreaTick one;
@@ -145,20 +146,30 @@ TEST_F(ThreadedSampleAreaTest, StandingStillRaisesNothingAndTheReturningCharacte
   ASSERT_GE(seen.ticks.size(), 300u);
   const AreaTick& first = seen.ticks.front();
   EXPECT_GE(first.charactersInside, 5) << "the player's character and those about it";
+  // The player's spawn at map start brings the new avatar and the members
+  // it places round it into the start area and the ambient start marker:
+  // they enter in the first ticks, and standing still after that raises
+  // nothing more.
+  constexpr int32_t kEnteredTick = 3;
+  const int32_t entered = seen.ticks[kEnteredTick].events;
+  EXPECT_GE(entered, 1) << "the spawned avatar entered the start area";
   for (const AreaTick& tick : seen.ticks) {
     EXPECT_FALSE(tick.hiddenOn) << tick.tick;
-    if (tick.tick <= kMoveOutTick) {
+    if (tick.tick >= kEnteredTick && tick.tick <= kMoveOutTick) {
       // The group's minions walk from their places outside to follow the
       // player's character: each that came in may raise its enter.
-      EXPECT_LE(tick.events, tick.followersInside - first.followersInside)
-          << "standing still since the start: tick " << tick.tick;
-      EXPECT_EQ(tick.ambientPosted, 0) << tick.tick;
+      EXPECT_LE(tick.events - entered, tick.followersInside - seen.ticks[kEnteredTick].followersInside)
+          << "standing still since they entered: tick " << tick.tick;
+      EXPECT_GE(tick.events, entered) << tick.tick;
+      EXPECT_EQ(tick.ambientPosted, 1) << tick.tick;
     }
   }
   const AreaTick& last = seen.ticks.back();
+  EXPECT_GT(last.events, entered) << "the returning character entered again";
   EXPECT_GE(last.counted, 1) << "the returning character's enter ran the global script";
   EXPECT_LE(last.counted, last.events);
-  // The ambient start marker at the start played its stream, once.
+  // The ambient start marker at the start played its stream, once (as the
+  // spawned avatar came in).
   EXPECT_EQ(last.ambientPosted, 1);
   EXPECT_EQ(last.ambientName, std::string(sample::kAmbientStreamFile));
 }

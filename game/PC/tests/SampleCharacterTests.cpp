@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -104,7 +105,9 @@ void SeeCharacters(void* context, TKZWorld* world, TKZSimulationData*) {
   std::map<int32_t, CharacterSeen> tick;
   for (int32_t id = sample::kFirstCharacterId; id < sample::kFirstCharacterId + sample::kPlacedCharacterCount;
        ++id) {
-    auto* character = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(id));
+    // The avatar: the one the player's spawn made in place of the placed one.
+    auto* character = id == sample::kAvatarId ? programtest::SampleAvatar(world)
+                                              : dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(id));
     if (!character) continue;
     CharacterSeen& one = tick[id];
     one.model = character->mixer.model != nullptr;
@@ -256,8 +259,10 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kWellCharacterCount +
                                   sample::kReactionCharacterCount + 4 * sample::kScriptWalkerCount))
         << tick;
-    for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
-      const Line& one = lines[i];
+    // The placed characters but the avatar (the one the player's spawn made
+    // stands among the characters made in play), then the group's minions.
+    for (int32_t i = 1; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
+      const Line& one = lines[static_cast<size_t>(i - 1)];
       EXPECT_EQ(one.id, i < sample::kPlacedCharacterCount ? sample::kFirstCharacterId + i
                                                           : sample::kFirstGroupMinionId + i - sample::kPlacedCharacterCount)
           << tick;
@@ -281,12 +286,17 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   // (100 percent), following (command state 1) from the activation on; the
   // avatar no minion (no colour, level percent or command state). Every
   // member ran a behaviour at every step above.
-  std::string members = " " + std::to_string(sample::kAvatarId);
+  // The avatar is the one the player's spawn made: not the placed one.
+  ASSERT_FALSE(playerGroup.empty());
+  const int32_t avatarId = std::atoi(playerGroup.begin()->second.c_str());
+  EXPECT_NE(avatarId, sample::kAvatarId);
+  EXPECT_TRUE(initial.count(avatarId)) << "the spawned avatar is traced from the first step";
+  std::string members = " " + std::to_string(avatarId);
   for (int32_t i = 0; i < sample::kGroupMinionCount; ++i)
     members += " " + std::to_string(sample::kFirstGroupMinionId + i) + ":" +
                std::to_string(sample::kGroupMinionTypes[i]) + ":" + std::to_string(sample::kGroupMinionLevelPercent) +
                ":1";
-  members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
+  members += " " + std::to_string(avatarId) + ":-1:-1:-1";
   EXPECT_TRUE(strayGone && strayReturned) << "the stray ran the return to the tower and went in";
   EXPECT_EQ(removed, (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId, sample::kSandwormPreyId,
                                         sample::kBigCreatureVictimIds[0], sample::kBruteVictimIds[1],
@@ -484,7 +494,7 @@ struct BodiesSeen {
 
 void SeeBodies(void* context, TKZWorld* world, TKZSimulationData*) {
   auto* seen = static_cast<BodiesSeen*>(context);
-  auto* character = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kAvatarId));
+  TCharacterE* character = programtest::SampleAvatar(world);
   TREModelResource* model = character ? character->mixer.model : nullptr;
   std::lock_guard<std::mutex> guard(seen->lock);
   if (seen->seen || !model) return;

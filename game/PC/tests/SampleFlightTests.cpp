@@ -18,6 +18,7 @@
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "testsupport/SampleGroup.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace sampleflighttest {
@@ -29,21 +30,34 @@ struct Step {
   float x, z;  // metres
 };
 
-// The traced steps of the drunkard, the avoider and the avatar.
+// The traced steps of the drunkard, the avoider and the avatar (filed
+// under the placed avatar's id; the player group's leader, the one the
+// spawn made).
 std::map<int32_t, std::vector<Step>> Parse(const std::string& trace) {
   std::map<int32_t, std::vector<Step>> traced;
+  std::map<int32_t, std::vector<Step>> others;
+  int32_t avatarId = -1;
   std::istringstream file(trace);
   std::string text;
   while (std::getline(file, text)) {
+    if (text.rfind("group ", 0) == 0 && avatarId == -1) {
+      std::istringstream fields(text);
+      std::string word;
+      int32_t tick = -1, id = -1, leader = -1;
+      if (fields >> word >> tick >> id >> leader && id == sample::kPlayerGroupId) avatarId = leader;
+    }
     if (text.empty() || text[0] == '#' || text.rfind("group ", 0) == 0) continue;
     std::istringstream fields(text);
     int32_t tick = -1, id = -1, resources = 0, behaviors = 0, running = -1, sync = 0, action = -1;
     long x = 0, z = 0;
     std::string mode;
     if (!(fields >> tick >> id >> resources >> behaviors >> mode >> running >> sync >> x >> z >> action)) continue;
-    if (id == sample::kDrunkardId || id == sample::kAvoiderId || id == sample::kAvatarId)
+    if (id == sample::kDrunkardId || id == sample::kAvoiderId)
       traced[id].push_back({tick, running, action, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
+    else
+      others[id].push_back({tick, running, action, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
   }
+  if (others.count(avatarId)) traced[sample::kAvatarId] = others[avatarId];
   return traced;
 }
 

@@ -104,7 +104,8 @@ TEST_F(ThreadedSamplePlayerTest, TheKeyboardsCommandsDriveTheAvatar) {
   SetWorldTickHook(nullptr, nullptr);
   std::lock_guard<std::mutex> guard(seen.lock);
   ASSERT_FALSE(seen.ticks.empty()) << "the sample's first player";
-  EXPECT_EQ(seen.ticks.front().avatarId, sample::kAvatarId);
+  EXPECT_NE(seen.ticks.front().avatarId, -1);
+  EXPECT_NE(seen.ticks.front().avatarId, sample::kAvatarId) << "the avatar the spawn made";
   EXPECT_TRUE(seen.ticks.front().enemyLockable) << "the enemy creature offers its lockable attack";
   size_t pressed = seen.ticks.size();
   for (size_t i = 0; i < seen.ticks.size() && pressed == seen.ticks.size(); ++i)

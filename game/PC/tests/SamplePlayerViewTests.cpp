@@ -24,8 +24,8 @@ class ThreadedSamplePlayerViewTest : public programtest::SampleGameTest {};
 TEST_F(ThreadedSamplePlayerViewTest, ThePlacedEntitiesAroundTheStartCameraHaveImagesOnTheMainThread) {
   WriteSettings(true);
   WriteSample();
-  std::vector<int32_t> placed = {sample::kAvatarId, sample::kPlainBrownMinionId, sample::kRedMinionId,
-                                 sample::kBrazierId};
+  // (The placed avatar is gone: the player's spawn made a new one.)
+  std::vector<int32_t> placed = {sample::kPlainBrownMinionId, sample::kRedMinionId, sample::kBrazierId};
   for (int32_t id = sample::kFirstCrateId; id < sample::kFirstCrateId + sample::kCrateCount; ++id)
     placed.push_back(id);  // the disabled one too
   {
@@ -55,8 +55,9 @@ TEST_F(ThreadedSamplePlayerViewTest, ThePlacedEntitiesAroundTheStartCameraHaveIm
     auto* image = dynamic_cast<TPlayerI*>(scene->GetImageManager().FindImageById(sample::kPlayerGroupId));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->playerId, 0);
-    EXPECT_EQ(image->controlledId, sample::kAvatarId);
-    EXPECT_EQ(image->avatarId, sample::kAvatarId);
+    EXPECT_NE(image->avatarId, sample::kAvatarId);
+    EXPECT_EQ(image->controlledId, image->avatarId);
+    EXPECT_NE(scene->GetImageManager().FindImageById(image->avatarId), nullptr) << "the spawned avatar's image";
     EXPECT_EQ(image->GetMinionCountByIndex(1, 0), 4);
     EXPECT_EQ(image->GetMinionCountByIndex(2, 0), 2);
     EXPECT_EQ(image->GetMinionCountByIndex(8, 0), 1);

@@ -61,7 +61,7 @@ bool Runs(TCharacterE* character, uint32_t classId) {
 
 void SeePotions(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntityManager& entities = world->GetEntityManager();
-  auto* avatar = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAvatarId));
+  TCharacterE* avatar = programtest::SampleAvatar(world);
   if (!avatar || !avatar->IsActive()) return;
   auto* healingPotion = dynamic_cast<TKZLocalEntity*>(entities.FindEntityById(sample::kHealingPotionId));
   auto* vigourPotion = dynamic_cast<TKZLocalEntity*>(entities.FindEntityById(sample::kVigourPotionId));

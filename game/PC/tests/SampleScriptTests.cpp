@@ -135,7 +135,7 @@ void SeeAmbush(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntityManager& entities = world->GetEntityManager();
   std::lock_guard<std::mutex> guard(seen->lock);
   ++seen->ticks;
-  if (auto* avatar = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAvatarId)))
+  if (TCharacterE* avatar = programtest::SampleAvatar(world))
     seen->avatarX = avatar->GetWorldTransform().position.x;
   if (auto* volume = dynamic_cast<TAreaMarkerOE*>(entities.FindEntityById(sample::kScriptAmbushVolumeId)))
     seen->volumeEnabled = volume->enabled != 0;

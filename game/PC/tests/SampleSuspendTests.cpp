@@ -38,7 +38,7 @@ struct SleeperSeen {
 
 void SeeSleeper(void* context, TKZWorld* world, TKZSimulationData*) {
   auto* sleeper = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kSleeperId));
-  auto* avatar = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kAvatarId));
+  TCharacterE* avatar = programtest::SampleAvatar(world);
   if (!sleeper || !avatar) return;
   SleeperTick one;
   one.sleeper = sleeper->GetWorldTransform().position;

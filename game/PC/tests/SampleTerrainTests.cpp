@@ -49,7 +49,9 @@ void SeeGround(void* context, TKZWorld* world, TKZSimulationData*) {
   seen->waterLevel = data->waterLevel;
   for (int32_t id = sample::kFirstCharacterId; id < sample::kFirstCharacterId + sample::kPlacedCharacterCount;
        ++id) {
-    auto* character = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(id));
+    // The avatar: the one the player's spawn made in place of the placed one.
+    auto* character = id == sample::kAvatarId ? programtest::SampleAvatar(world)
+                                              : dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(id));
     if (!character) continue;
     const TEVector3 at = character->worldTransform.position;
     seen->characters[id] = {at, data->GetHeight(at.x, at.z)};

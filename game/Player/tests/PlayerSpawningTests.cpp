@@ -4,6 +4,7 @@
 // minion cheat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -151,6 +152,26 @@ TEST_F(PlayerSpawning, ANewAvatarAtTheEntryPointLeadsWithTheOldAliasAndTheMember
   EXPECT_EQ(fresh->GetNode(), marker->GetNode());
   for (TMinionE* minion : minions)
     EXPECT_LE(Steps(minion->GetNode(), marker->GetNode()), 2 * player_spawning::kMemberReach);
+}
+
+// A member placed around the new avatar covers the cells of its new node,
+// no longer those of the place it left.
+TEST_F(PlayerSpawning, AMemberPlacedAroundTheAvatarCoversItsNewPlace) {
+  auto covered = [](TMinionE* minion) {
+    TKZNodeList nodes;
+    minion->footprint.CollectNodes(&nodes, 0);
+    std::vector<TKZNode> out;
+    for (int32_t i = 0; i < nodes.GetCount(); ++i) out.push_back(nodes[i]);
+    return out;
+  };
+  const TKZNode before = minions[0]->GetNode();
+  minions[0]->LeaveFootprint();  // its step in the world
+  ASSERT_NE(covered(minions[0]), std::vector<TKZNode>{}) << "the placed minion covers its node";
+  ASSERT_EQ(player_spawning::SpawnAvatarAt(*player, marker), 0);
+  ASSERT_NE(minions[0]->GetNode(), before);
+  const std::vector<TKZNode> after = covered(minions[0]);
+  EXPECT_NE(std::find(after.begin(), after.end(), minions[0]->GetNode()), after.end());
+  EXPECT_EQ(std::find(after.begin(), after.end(), before), after.end());
 }
 
 // The world refuses the new avatar (no entity id left): the old one stays

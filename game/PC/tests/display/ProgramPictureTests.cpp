@@ -226,6 +226,20 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
   run_->ExpectPicture("Loading", true);
 }
 
+// The first frame of play in the player's own view (the screen's fade over,
+// the start script's flight back): the view the entry camera placed, behind
+// the avatar spawned at the map's entry point, looking along its lane (+x),
+// the player's minions about the avatar.
+TEST_F(ProgramPictures, TheFirstPlayFrameLooksOverTheSpawnedAvatar) {
+  TPCRenderDisplay& display = Display();
+  if (InPlay(display)) GTEST_SKIP() << "the play has begun (the suites run in order)";
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_NE(client, nullptr);
+  EXPECT_TRUE(client->placedFlags & TClient::kFlagPlaced) << "the entry camera came through";
+  run_->ExpectPicture("Entry", false, 0.01);
+}
+
 // The play state once the screen's fade is over: the soil of the sample
 // map's terrain around the start camera with its soil cover and the water
 // beyond the map's edge, under the terrain set's sky, the crates, the
