@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <mutex>
@@ -31,11 +32,13 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/PC/WinMain.h"
+#include "game/Player/Player.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/App/Client/Client.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/World/World.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
@@ -240,6 +243,12 @@ void PlayStrikeScene(void* context, TKZWorld* world, TKZSimulationData*) {
   if (scene->tried && !scene->queued) return;
   if (!scene->tried) {
     scene->tried = true;
+    // The strike's reach can take in the player's minions following near
+    // the red minion; their defence would turn on it and their blows would
+    // burn the enemy again. The scene is the red minion's blow alone: the
+    // player records no attackers while it plays.
+    if (auto* game = dynamic_cast<TWorld*>(world))
+      if (TPlayerE* player = game->GetPlayer(0)) player->attackerRecordingPause = std::numeric_limits<int64_t>::max() / 2;
     scene->startLife = enemy->lifeTracker.life;
     scene->queued = testsupport::StartScriptedCharacterAction(world, sample::kRedMinionId, sample::kStrikeActionId,
                                                               world->GetTickCount());
