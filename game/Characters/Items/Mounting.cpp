@@ -371,25 +371,18 @@ void TMountableCharacterE::GetMultiplayerDefenses(TDefenseValues* values) {
     values->maximumLife += static_cast<TMountableCharacterR*>(own)->possessedHitPoints;
 }
 
-void TMountableCharacterE::FireMountedByRider(TCharacterE* by) {
-  RunMountScript(this, true, by);
-  if (auto* control = scriptControl.As<TMountableCharacterESC>()) {
-    TERef keep(control);
-    TKZScriptTriggerArgs args;
-    args.entity = this;
-    args.other = by;
-    control->onMountedByRider.Execute(&args, nullptr);
-  }
-}
+void TMountableCharacterE::FireMountedByRider(TCharacterE* by) { FireRiderTrigger(true, by); }
 
-void TMountableCharacterE::FireDismountedByRider(TCharacterE* by) {
-  RunMountScript(this, false, by);
+void TMountableCharacterE::FireDismountedByRider(TCharacterE* by) { FireRiderTrigger(false, by); }
+
+void TMountableCharacterE::FireRiderTrigger(bool mounted, TCharacterE* by) {
+  RunMountScript(this, mounted, by);
   if (auto* control = scriptControl.As<TMountableCharacterESC>()) {
     TERef keep(control);
     TKZScriptTriggerArgs args;
     args.entity = this;
     args.other = by;
-    control->onDismountedByRider.Execute(&args, nullptr);
+    (mounted ? control->onMountedByRider : control->onDismountedByRider).Execute(&args, nullptr);
   }
 }
 

@@ -265,6 +265,7 @@ class TMountableCharacterE : public TCharacterE {
   // that name with the mount as subject and the rider as the other.
   void FireMountedByRider(TCharacterE* by);
   void FireDismountedByRider(TCharacterE* by);
+  void FireRiderTrigger(bool mounted, TCharacterE* by);
 
   TERef catcher;              // TCharacterE catching it (the catch-mount task's)
   TERef rider;                // TCharacterE

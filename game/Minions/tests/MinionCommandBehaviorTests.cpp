@@ -16,6 +16,7 @@
 #include "game/Machines/MinionGate.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionCommandBehaviors.h"
+#include "game/Minions/tests/OneSlotSurround.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "game/Settings/System/MinionSettings.h"
 #include "kz/Grid/KZMoveSystem.h"
@@ -44,27 +45,6 @@ class DefendingGroup : public TGroupE {
   std::vector<TKZEntity*> attackers;
 };
 
-// A surround record that hands out one melee slot on the target's node.
-TCharacterE* g_slotTarget = nullptr;
-TMinionSurroundCalls OneSlotCalls() {
-  TMinionSurroundCalls calls;
-  calls.getRecord = [](TCharacterE*, const TMoveTarget& target, TERef& out) {
-    g_slotTarget = target.entity.As<TCharacterE>();
-    out.Adopt(new TEObject);
-    return 0;
-  };
-  calls.claimMeleeSlot = [](TEObject*, TCharacterE*, int32_t* index) {
-    *index = 0;
-    return 0;
-  };
-  calls.leaveMeleeSlot = [](TEObject*, int32_t* index, bool) { *index = -1; };
-  calls.getMeleeSlotDestination = [](TEObject*, int32_t, TCharacterE*, TKZNode* node, TEVector3* position) {
-    *node = g_slotTarget->GetNode();
-    *position = g_slotTarget->GetWorldTransform().position;
-    return 0;
-  };
-  return calls;
-}
 
 class MinionCommandBehaviors : public BehaviorWorldFixture {
  protected:
@@ -182,7 +162,7 @@ TEST_F(MinionCommandBehaviors, TheDefenceReachesTenMetresAndNeedsAnAttacker) {
   EXPECT_GE(FindFailure(&minion->behaviorManager.failures, near), 0);
   EXPECT_LT(FindFailure(&minion->behaviorManager.failures, beyond), 0) << "never tried";
   minion->behaviorManager.failures.SetCount(0);
-  SetMinionSurroundCalls(OneSlotCalls());
+  SetMinionSurroundCalls(minionslots::OneSlotCalls());
   ASSERT_EQ(defend->Start(minion), 0);
   EXPECT_EQ(defend->target.entity.Get(), near) << "the first valid entry in the list's order";
   EXPECT_EQ(defend->melee.engaged, 1);

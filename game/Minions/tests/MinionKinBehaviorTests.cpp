@@ -19,6 +19,7 @@
 #include "game/Minions/MinionKinBehaviors.h"
 #include "game/Characters/Movement/MoveRequests.h"
 #include "game/Minions/MinionResurrectedBehavior.h"
+#include "game/Minions/tests/OneSlotSurround.h"
 #include "testsupport/DebugCapture.h"
 
 // Named: the suite is built in one unit with the other minion suites.
@@ -53,28 +54,6 @@ int32_t ObeliskTarget(TEObject*, TMoveTarget* out) {
   if (!g_obelisk) return -1;
   out->entity = g_obelisk;
   return 0;
-}
-
-// One melee slot on the target's node.
-TCharacterE* g_slotTarget = nullptr;
-TMinionSurroundCalls OneSlotCalls() {
-  TMinionSurroundCalls calls;
-  calls.getRecord = [](TCharacterE*, const TMoveTarget& target, TERef& out) {
-    g_slotTarget = target.entity.As<TCharacterE>();
-    out.Adopt(new TEObject);
-    return 0;
-  };
-  calls.claimMeleeSlot = [](TEObject*, TCharacterE*, int32_t* index) {
-    *index = 0;
-    return 0;
-  };
-  calls.leaveMeleeSlot = [](TEObject*, int32_t* index, bool) { *index = -1; };
-  calls.getMeleeSlotDestination = [](TEObject*, int32_t, TCharacterE*, TKZNode* node, TEVector3* position) {
-    *node = g_slotTarget->GetNode();
-    *position = g_slotTarget->GetWorldTransform().position;
-    return 0;
-  };
-  return calls;
 }
 
 class MinionKinBehaviors : public BehaviorWorldFixture {
@@ -362,7 +341,7 @@ TEST_F(MinionKinBehaviors, FinishReviveOnABodyNoLongerUsableAborts) {
 // The lock-idle, bully and dance behaviours end on the update after their
 // task goes.
 TEST_F(MinionKinBehaviors, TaskBehavioursEndOnTheUpdateAfterTheirTaskGoes) {
-  SetMinionSurroundCalls(OneSlotCalls());
+  SetMinionSurroundCalls(minionslots::OneSlotCalls());
   Obelisk(30, 30);
   TMinionE* victim = Minion(24, 20);
 

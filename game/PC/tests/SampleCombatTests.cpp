@@ -243,7 +243,7 @@ void PlayStrikeScene(void* context, TKZWorld* world, TKZSimulationData*) {
   if (scene->tried && !scene->queued) return;
   if (!scene->tried) {
     scene->tried = true;
-    // The strike's reach takes in the player's minions following beside
+    // The strike's reach can take in the player's minions following near
     // the red minion; their defence would turn on it and their blows would
     // burn the enemy again. The scene is the red minion's blow alone: the
     // player records no attackers while it plays.

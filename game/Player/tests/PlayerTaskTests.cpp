@@ -21,6 +21,7 @@
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/Objects.h"
+#include "game/Minions/MinionBehaviorClasses.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Player/AttackTask.h"
@@ -1192,6 +1193,7 @@ namespace {
 // class id: the first at an obelisk stands, the later ones dance; leaving
 // empties it.
 TEST_F(PlayerTasks, TasksForceTheirBehavioursByClass) {
+  RegisterMinionBehaviorClassTable();
   TMinionE* idle = Minion(0, 10, 10);
   ASSERT_EQ(Tasks().AssignMinion(At(2.0f, 2.0f), 39, idle, 1), 0);
   ASSERT_EQ(idle->behaviorManager.forced.GetCount(), 1);

@@ -178,7 +178,8 @@ TEST_F(Motion, TheFarSpeedMultiplierScalesTheSpeedByTheDistanceToTheLastPoint) {
   } cases[] = {
       {2.0f, 4.0f, 4.0f, 1, 4.0f},  {2.0f, 8.0f, 4.0f, 1, 3.0f},  {2.0f, 12.0f, 4.0f, 1, 2.0f},
       {0.5f, 8.0f, 4.0f, 1, 1.5f},  {2.0f, 4.0f, 4.0f, 0, 2.0f},  {2.0f, 8.0f, 0.0f, 1, 4.0f},
-      {2.0f, 12.0f, 0.0f, 1, 2.0f}, {2.0f, 8.0f, -1.0f, 1, 4.0f}, {2.0f, 8.0f, inf, 1, 2.0f},
+      {2.0f, 12.0f, 0.0f, 1, 2.0f}, {2.0f, 10.0f, 0.0f, 1, 2.0f}, {2.0f, 8.0f, -1.0f, 1, 4.0f},
+      {2.0f, 8.0f, inf, 1, 2.0f},
       {2.0f, 8.0f, nan, 1, 2.0f},   {nan, 8.0f, 4.0f, 1, 2.0f},   {inf, 8.0f, 4.0f, 1, 2.0f},
   };
   TCharacterE* c = Place(10, 10);
