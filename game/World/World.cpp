@@ -46,7 +46,7 @@
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Player/Player.h"
 #include "game/World/EffectTargets.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "game/World/WorldNodes.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
