@@ -13,8 +13,8 @@
 #include "game/App/Engine/Core.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Player/Player.h"
-#include "game/Player/PlayerSpell.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "render/Effects/REParticles.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Core/KZResourcePack.h"
 #include "testsupport/SampleCharacters.h"

@@ -69,7 +69,7 @@
 #include "tools/SampleIntake.h"
 #include "tools/SampleMaterials.h"
 #include "tools/SampleGroup.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "tools/SamplePlayer.h"
 #include "tools/SampleSpells.h"
 #include "tools/SampleEntry.h"

@@ -21,7 +21,7 @@
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZPlayerControl.h"
 #include "game/Player/PlayerFocus.h"
-#include "game/Player/SpellManager.h"
+#include "game/Player/Spells/SpellManager.h"
 #include "render/Device/REFrustumRecord.h"
 
 class TAvatarR;

@@ -6,7 +6,7 @@
 #include "base/System/EDebug.h"
 #include "game/Entity/Core/LocalImage.h"
 #include "game/Player/PlayerControl.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "sound/SoundResources.h"

@@ -11,7 +11,7 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerServices.h"
-#include "game/Player/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpell.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "kz/World/KZWorld.h"
 

@@ -6,6 +6,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Avatar/Avatar.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"
 #include "game/Settings/Records/Statistics.h"
 #include "game/Settings/System/ControlSettings.h"

@@ -48,7 +48,7 @@
 #include "game/World/EffectTargets.h"
 #include "game/Player/PlayerMessages.h"
 #include "game/Player/PlayerSpawning.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "game/World/WorldNodes.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"

@@ -46,7 +46,7 @@
 #include "game/Physics/PhysicsDamageObject.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Player/Player.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "game/Player/PlayerView.h"
 #include "game/Skills/Conditions.h"
 #include "game/Characters/States/ComponentCharacterServices.h"

@@ -45,7 +45,7 @@
 #include "game/Menus/MinimapDisplays.h"
 #include "game/Grid/MoveFinder.h"
 #include "game/Player/Player.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "game/Settings/Maps/Map.h"
 #include "game/World/World.h"
 #include "kz/Core/KZResourceLink.h"

@@ -19,7 +19,7 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
-#include "game/Player/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpell.h"
 #include "game/Player/tests/ImageCapture.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "game/Settings/System/GameplaySettings.h"

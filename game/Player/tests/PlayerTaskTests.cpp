@@ -27,7 +27,7 @@
 #include "game/Player/AttackTask.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Characters/Skills/Effects.h"

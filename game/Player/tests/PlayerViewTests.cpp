@@ -13,7 +13,7 @@
 #include "game/Entity/Core/LocalImage.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerImage.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "game/Player/PlayerView.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "sound/SoundResources.h"

@@ -9,7 +9,7 @@
 #include "game/Behaviors/Combat/AttackBehavior.h"
 #include "game/Behaviors/Core/TargetBehavior.h"
 #include "game/Behaviors/Tasks/InteractionBehavior.h"
-#include "game/Player/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpell.h"
 #include "game/World/EffectTargets.h"
 #include "game/World/tests/GameWorldDoubles.h"
 

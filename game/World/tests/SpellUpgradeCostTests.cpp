@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "game/Settings/Campaign/PlayerTower.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"

@@ -67,7 +67,7 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerRoster.h"
 #include "game/Player/PlayerImage.h"
-#include "game/Player/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpell.h"
 #include "game/World/World.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZStateMachine.h"

@@ -43,7 +43,7 @@
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
 #include "game/Player/Player.h"
-#include "game/Player/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpell.h"
 #include "game/World/World.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZStateMachine.h"

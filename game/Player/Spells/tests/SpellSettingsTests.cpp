@@ -11,8 +11,8 @@
 
 #include "base/Object/EProperty.h"
 #include "base/System/EBaseLibrary.h"
-#include "game/Player/PlayerSpell.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpells.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 

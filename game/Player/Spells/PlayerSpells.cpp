@@ -1,11 +1,11 @@
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 
 #include <cmath>
 #include <limits>
 
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Player/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpell.h"
 #include "game/Settings/System/ResourceManager.h"
 
 namespace {

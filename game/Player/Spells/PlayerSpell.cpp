@@ -1,4 +1,4 @@
-#include "game/Player/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpell.h"
 
 #include <cmath>
 
@@ -9,8 +9,8 @@
 #include "game/Entity/Core/Perception.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/PlayerControl.h"
-#include "game/Player/PlayerSpells.h"
-#include "game/Player/SpellTargetScan.h"
+#include "game/Player/Spells/PlayerSpells.h"
+#include "game/Player/Spells/SpellTargetScan.h"
 
 namespace {
 

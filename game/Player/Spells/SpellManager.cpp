@@ -1,4 +1,4 @@
-#include "game/Player/SpellManager.h"
+#include "game/Player/Spells/SpellManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,9 +10,9 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerControl.h"
-#include "game/Player/PlayerSpell.h"
-#include "game/Player/PlayerSpells.h"
-#include "game/Player/SpellTargetScan.h"
+#include "game/Player/Spells/PlayerSpell.h"
+#include "game/Player/Spells/PlayerSpells.h"
+#include "game/Player/Spells/SpellTargetScan.h"
 #include "render/Models/REMixer.h"
 
 namespace {

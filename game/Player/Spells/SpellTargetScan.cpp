@@ -1,4 +1,4 @@
-#include "game/Player/SpellTargetScan.h"
+#include "game/Player/Spells/SpellTargetScan.h"
 
 #include "render/Geometry/REViewPyramid.h"
 
@@ -9,7 +9,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Entity/Core/LifeTracker.h"
-#include "game/Player/PlayerSpells.h"
+#include "game/Player/Spells/PlayerSpells.h"
 
 namespace {
 
