@@ -166,8 +166,9 @@ struct Placed {
 // other north of the lane, clear of the way from the followers' wedge to
 // the creature.
 constexpr float kTowardCamera = -1.5707964f;
+constexpr float kAlongLane = 1.5707964f;
 const Placed kPlacedCharacters[kPlacedCharacterCount] = {
-    {0, TAvatarE::kClassId, {7.0f, 0.0f, 2.5f}, kTowardCamera, -1},
+    {0, TAvatarE::kClassId, {7.0f, 0.0f, 2.5f}, kAlongLane, -1},
     {1, TMinionE::kClassId, {5.0f, 0.0f, 1.2f}, kTowardCamera, 1},
     {1, TMinionE::kClassId, {5.5f, 0.0f, 3.6f}, kTowardCamera + 0.4f, 2},
     {2, TMinionE::kClassId, {6.0f, 0.0f, 5.0f}, kTowardCamera + 0.8f, 1},
