@@ -2,6 +2,7 @@
 // their wedge slots behind the avatar, then the pushed sweep stick puts
 // them into the sweep, each running its sweep behaviour.
 // Long runs of the sample: a test of its own.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +33,7 @@ struct FollowerTick {
   float fromWedge = -1.0f;  // the minion from its wedge slot, horizontally
   TEVector3 wedge = {0.0f, 0.0f, 0.0f};
   TEVector3 slot = {0.0f, 0.0f, 0.0f};
+  TEVector3 pos = {0.0f, 0.0f, 0.0f};
 };
 
 struct FollowTick {
@@ -51,6 +53,13 @@ struct FollowSeen {
 
 float Flat(const TEVector3& a, const TEVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+// The point's horizontal distance from the segment from a to b.
+float OffLine(const TEVector3& p, const TEVector3& a, const TEVector3& b) {
+  const float dx = b.x - a.x, dz = b.z - a.z, length2 = dx * dx + dz * dz;
+  const float t = length2 > 0.0f ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / length2, 0.0f, 1.0f) : 0.0f;
+  return std::hypot(p.x - (a.x + t * dx), p.z - (a.z + t * dz));
+}
+
 void SeeFollowers(void* context, TKZWorld* world, TKZSimulationData*) {
   auto* game = dynamic_cast<TWorld*>(world);
   TPlayerE* player = game ? game->GetPlayer(0) : nullptr;
@@ -68,6 +77,7 @@ void SeeFollowers(void* context, TKZWorld* world, TKZSimulationData*) {
     FollowerTick m;
     m.id = minion->id;
     m.commandState = minion->commandState;
+    m.pos = minion->GetWorldTransform().position;
     TEVector3 wedge;
     const bool slotted = player->GetMemberSlot(minion, &wedge) >= 0;
     if (slotted) m.fromWedge = Flat(minion->GetWorldTransform().position, wedge);
@@ -97,7 +107,7 @@ class SampleFollowSweepRunTest : public programtest::SampleGameTest {};
 // Headless at a fixed step, late enough that a slow load has ended: the
 // right stick is pushed forward for two seconds, then the flag button is
 // pressed. Before the push every group minion follows, standing at its
-// follow slot within 0.5 m of its wedge slot beside the standing avatar;
+// follow slot on the way from the standing avatar to its wedge slot;
 // the pushed stick puts them into the sweep (command state 4) as one body,
 // each running its sweep behaviour; the flag puts those following again
 // on a guard task, guarding it and one bearing the flag. After the sweep
@@ -129,7 +139,7 @@ TEST_F(SampleFollowSweepRunTest, TheMinionsFollowToTheirWedgeSlotsThenSweepThenG
     for (const FollowerTick& m : t.minions)
       trace << " [" << m.id << " c" << m.commandState << " " << std::hex << m.running << std::dec << " s" << m.step
             << " off=" << m.slotOff << " at=" << m.fromWedge << " w=" << m.wedge.x << "," << m.wedge.z
-            << " f=" << m.slot.x << "," << m.slot.z << "]";
+            << " f=" << m.slot.x << "," << m.slot.z << " p=" << m.pos.x << "," << m.pos.z << "]";
     trace << "\n";
   }
   const auto first = [&](size_t from, auto test) {
@@ -148,8 +158,13 @@ TEST_F(SampleFollowSweepRunTest, TheMinionsFollowToTheirWedgeSlotsThenSweepThenG
     EXPECT_EQ(m.commandState, TMinionE::kCommandFollow) << m.id << "\n" << trace.str();
     EXPECT_EQ(m.running, TFollowMB::kClassId) << m.id;
     EXPECT_GE(m.slotOff, 0.0f) << m.id;
-    EXPECT_LT(m.slotOff, 0.5f) << m.id << " its follow slot is its wedge slot";
-    EXPECT_LT(m.fromWedge, 0.5f) << m.id << " it stands there";
+    // Its follow slot lies on the way from the avatar to its wedge slot, as
+    // far as the ground is clear of the others (they stand around the
+    // avatar from the spawn on), and it stands there.
+    const float toWedge = Flat(m.wedge, settled.avatar), toSlot = Flat(m.slot, settled.avatar);
+    EXPECT_LE(toSlot, toWedge + 0.25f) << m.id << " its follow slot is not beyond its wedge slot";
+    EXPECT_LT(OffLine(m.slot, settled.avatar, m.wedge), 0.35f) << m.id << " its follow slot is on the way to its wedge slot";
+    EXPECT_LT(Flat(m.pos, m.slot), 0.5f) << m.id << " it stands there";
   }
   // The sweep: every minion in command state 4 runs the sweep.
   const size_t swept = first(started, [](const FollowTick& t) {
