@@ -514,9 +514,8 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
   RegisterCharacterSkillClasses();
   InstallCharacterSkillServices();
-  // Player spells and damage values (the perception record of objects is a
-  // row of the game's object-class table).
-  RegisterObjectClass<TMinionSpell>();
+  // Damage values (the perception record of objects is a row of the game's
+  // object-class table).
   RegisterObjectClass<TDamageValues>();
 }
 

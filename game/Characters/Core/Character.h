@@ -2012,7 +2012,7 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t StartActionFromResource(TCActionR* resource);
   TERef pendingMountStart;
   std::unique_ptr<TCScriptedMoveRequest> scriptedMove;
-  TERef holdingSpell;  // TMinionSpell
+  TERef holdingSpell;  // the player's minion spell (TMinionSpellHook)
 
   // Announcements.
   void CollectAnnouncements(float distance);

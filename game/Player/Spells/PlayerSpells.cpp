@@ -5,7 +5,9 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Player/Spells/MinionSpell.h"
 #include "game/Player/Spells/PlayerSpell.h"
+#include "game/Player/Spells/PossessionSpell.h"
 #include "game/Settings/System/ResourceManager.h"
 
 namespace {
@@ -344,6 +346,7 @@ const TSettingsField TMinionSpellSettings::kFieldRows[] = {
 };
 VT_SETTINGS_TABLE_BY_ID(TMinionSpellSettings);
 TMinionSpellSettings::TMinionSpellSettings() { InitSettingsFields(this, kFields); }
+void TMinionSpellSettings::CreateSpell(TERef& out) { TECreateObject<TMinionSpell>(out); }
 
 const TSettingsField TPossessionSpellSettings::kFieldRows[] = {
     EditObject("Cast Animation", kCastAnimationText, kPropertyTypeObject,
@@ -358,6 +361,8 @@ TPossessionSpellSettings::TPossessionSpellSettings() {
   castKeyFrame = 0.0f;
   cancelTime = 1.0f;
 }
+
+void TPossessionSpellSettings::CreateSpell(TERef& out) { TECreateObject<TPossessionSpell>(out); }
 
 void TPossessionSpellSettings::SerializeOwnFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&castAnimation, this, 20);
@@ -612,4 +617,5 @@ void RegisterPlayerSpellClasses() {
   RegisterObjectClass<TPreviewableSpellSettingsList>();
   RegisterObjectClass<TPlayerSpellSettingsArchive>();
   RegisterPlayerSpellObjectClasses();
+  RegisterObjectClass<TMinionSpell>();
 }

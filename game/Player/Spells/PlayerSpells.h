@@ -209,6 +209,7 @@ class TMinionSpellSettings : public TPlayerSpellSettings {
 
  public:
   TMinionSpellSettings();
+  void CreateSpell(TERef& out) override;
 
   TCEffectRList dominationEffects;
   TCEffectRList brownSacrificeEffects;
@@ -241,6 +242,7 @@ class TPossessionSpellSettings : public TPreviewableSpellSettings {
   void SerializeOwnFields(TEStorageStream* stream);
   int32_t ResolveSpellLinks(TResourceManager* manager, TCharacterR* character) override;
   int32_t ReleaseLinks() override;
+  void CreateSpell(TERef& out) override;
 
   TKZAnimationLink castAnimation;
   float castKeyFrame = 0.0f;  // [0, 1]
