@@ -186,9 +186,10 @@ void TMinionSpell::PutDown(TMinionE* minion) {
   placement.position = avatar->layerTransform.position;
   placement.rotation = avatar->GetWorldTransform().rotation;
   placement.node = avatar->GetNode();
-  // The avatar's own footprint does not block the search.
-  const bool wasSearching = (avatar->stateFlags & TCharacterE::kStateFindingFreeNode) != 0;
-  avatar->stateFlags |= TCharacterE::kStateFindingFreeNode;
+  // The avatar's own node does not block the search: its footprint counts
+  // only while it stands on its node (the active state).
+  const uint32_t onNode = avatar->stateFlags & TCharacterE::kStateActive;
+  avatar->stateFlags &= ~TCharacterE::kStateActive;
   TCDirectionProbe probe;
   probe.node = avatar->GetNode();
   probe.position = avatar->layerTransform.position;
@@ -200,7 +201,7 @@ void TMinionSpell::PutDown(TMinionE* minion) {
     placement.position = reached.position;
     placement.node = reached.node;
   }
-  if (!wasSearching) avatar->stateFlags &= ~TCharacterE::kStateFindingFreeNode;
+  avatar->stateFlags |= onNode;
   if (minion->PlaceAt(world, placement) >= 0) return;
   TKZNode free;
   if (FindFreeNodeNearSelf(minion, &free) >= 0) minion->MoveToNodeDeferred(free);
