@@ -174,7 +174,8 @@ void TMinionSpell::ReleaseGrabbed() {
   }
   if (!minion) return;
   minion->ReleaseHoldingSpell(this);
-  PutDown(minion);
+  // A minion that died or left the world stays where it is.
+  if (!minion->IsDead() && minion->IsInWorld()) PutDown(minion);
 }
 
 void TMinionSpell::PutDown(TMinionE* minion) {

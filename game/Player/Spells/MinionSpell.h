@@ -80,7 +80,8 @@ class TMinionSpell : public TPlayerStagedSpell, public TMinionSpellHook {
   int32_t GrabMinion(TMinionE* minion);
   // The held minion (if any) let go once: its holder record cleared, the
   // hold ended, put down 1 m ahead of the avatar where the grid allows,
-  // else on the avatar's own place.
+  // else on the avatar's own place (a dead one, or one out of the world,
+  // stays where it is).
   void ReleaseGrabbed();
   TMinionE* GetGrabbed() const;
 
