@@ -75,6 +75,7 @@ class MinionSpellTest : public BehaviorWorldFixture {
   }
   void TearDown() override {
     manager().Reset();
+    if (attached) attached->DetachAnimation();
     control().Detach();
     player->taskManager.DetachAll();
     for (TMinionE* minion : minions) {
@@ -134,6 +135,19 @@ class MinionSpellTest : public BehaviorWorldFixture {
     Send<TBeginSendMinionsCommand>();
   }
   TMinionSpell* Spell() { return dynamic_cast<TMinionSpell*>(manager().GetSpell()); }
+  // The link names an animation of the length (microseconds).
+  void Animation(TKZAnimationLink* link, TEObject* owner, int64_t length) {
+    resources.Adopt(new TResourceManager);
+    animation.Adopt(new TREAnimationResource);
+    animation.As<TREAnimationResource>()->duration = length;
+    ASSERT_EQ(resources.As<TResourceManager>()->RegisterResource(animation.As<TREAnimationResource>(), "CAST", 811),
+              S_OK);
+    link->animation.SetCaching(true);
+    link->AttachAnimation(owner, resources.As<TResourceManager>());
+    link->animation.SetTargetByName("CAST");
+    ASSERT_EQ(link->GetPlayDuration(), length);
+    attached = link;
+  }
   TPlayerControl& control() { return player->control; }
   TPlayerSpellManager& manager() { return control().spellManager; }
   float FlatDistance(TCharacterE* a, TCharacterE* b) {
@@ -152,6 +166,8 @@ class MinionSpellTest : public BehaviorWorldFixture {
   std::vector<TMinionE*> minions;
   TPlayerSpellSettingsLibrary library;
   TPlayerSpellSettings* level_ = nullptr;
+  TERef resources, animation;
+  TKZAnimationLink* attached = nullptr;
 };
 
 // Nothing within 8 m (or nothing at all, or only a minion another spell
@@ -202,6 +218,7 @@ TEST_F(MinionSpellTest, TheGrabHoldsTheMinionOnTheHandAndAimSelectCyclesInMember
   EXPECT_EQ(manager().GetMoveKind(), 17);
   EXPECT_EQ(spell->GetGrabbed(), third) << "the last member first";
   EXPECT_EQ(third->holdingSpell.Get(), spell);
+  EXPECT_TRUE(third->HasMinionSpell(TMinionSpell::kSpellType)) << "the character's query reaches the spell";
   auto* hold = spell->hold.As<TBoneAttachedB>();
   ASSERT_NE(hold, nullptr);
   EXPECT_EQ(hold->holdMode, TMinionSpell::kHoldMode);
@@ -313,6 +330,26 @@ TEST_F(MinionSpellTest, DominationThrowsTheMinionAndDestructionSacrificesIt) {
   EXPECT_EQ(thrown->holdingSpell.Get(), nullptr);
 }
 
+// A cast interrupted before its key frame puts the minion down unharmed:
+// not thrown, no missile, no longer held.
+TEST_F(MinionSpellTest, AnInterruptedCastPutsTheMinionDownUnharmed) {
+  Animation(&library.minionGlobal.dominationAnimation, &library.minionGlobal, 600000);
+  library.minionGlobal.dominationKeyFrame = 0.5f;
+  TMinionE* minion = Minion(0, 22, 20);
+  HoldAndSend();
+  ASSERT_NE(Spell(), nullptr);
+  manager().Update(0, 200000);
+  Send<TSkillCancelCommand>();
+  ASSERT_EQ(Spell()->stage, TPlayerStagedSpell::kStageDominationCast);
+  EXPECT_EQ(Spell()->GetGrabbed(), minion) << "held until the key frame";
+  manager().Cancel();
+  EXPECT_EQ(manager().GetSpell(), nullptr);
+  EXPECT_EQ(minion->holdingSpell.Get(), nullptr);
+  EXPECT_EQ(minion->effects.FindExact(TCMinionMissileEffect::kClassId), nullptr);
+  EXPECT_EQ(minion->commandState, TMinionE::kCommandFollow);
+  EXPECT_NEAR(FlatDistance(minion, avatar), 1.0f, 0.05f);
+}
+
 // A held minion that dies ends the charge: let go once (holder record,
 // held flag, task hold), nothing doubled by the stop that follows.
 TEST_F(MinionSpellTest, AHeldMinionThatDiesIsLetGoOnce) {
@@ -329,11 +366,13 @@ TEST_F(MinionSpellTest, AHeldMinionThatDiesIsLetGoOnce) {
   ASSERT_EQ(minion->taskHolds, 1);
   TERef keep(spell);
   TCharacterE::KillCharacter(avatar, minion);
+  const TEVector3 diedAt = minion->GetWorldTransform().position;
   manager().Update(0, 33000);
   EXPECT_EQ(manager().GetSpell(), nullptr) << "the charge ended and the spell with it";
   EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageEnded);
   EXPECT_EQ(spell->GetGrabbed(), nullptr);
   EXPECT_EQ(minion->holdingSpell.Get(), nullptr);
+  EXPECT_EQ(minion->GetWorldTransform().position.z, diedAt.z) << "not put down";
   minion->behaviorManager.Update(0, 33000);
   EXPECT_EQ(minion->taskHolds, 0) << "the task hold given back once";
   EXPECT_EQ(minion->stateFlags & TBoneAttachedB::kStateHeld, 0u);
@@ -357,26 +396,15 @@ class PossessionSpellTest : public MinionSpellTest {
   void TearDown() override {
     control().focusTarget.ReleaseRef();
     control().focusLocked = 0;
-    library.possession.castAnimation.DetachAnimation();
     MinionSpellTest::TearDown();
   }
-  // A cast animation of the length (microseconds) with its key frame.
   void CastAnimation(int64_t length, float keyFrame) {
-    resources.Adopt(new TResourceManager);
-    animation.Adopt(new TREAnimationResource);
-    animation.As<TREAnimationResource>()->duration = length;
-    ASSERT_EQ(resources.As<TResourceManager>()->RegisterResource(animation.As<TREAnimationResource>(), "POSSESS", 811),
-              S_OK);
-    TKZAnimationLink& link = library.possession.castAnimation;
-    link.animation.SetCaching(true);
-    link.AttachAnimation(&library.possession, resources.As<TResourceManager>());
-    link.animation.SetTargetByName("POSSESS");
-    ASSERT_EQ(link.GetPlayDuration(), length);
+    Animation(&library.possession.castAnimation, &library.possession, length);
     library.possession.castKeyFrame = keyFrame;
   }
   TPossessionSpell* Spell() { return dynamic_cast<TPossessionSpell*>(manager().GetSpell()); }
 
-  TERef obeliskHeld, resources, animation;
+  TERef obeliskHeld;
   TPossessionObeliskOE* obelisk = nullptr;
 };
 
