@@ -292,6 +292,8 @@ bool TMinionSpell::CycleMinion(int32_t direction) {
   }
   grabbedMinion = next;
   ShowAimed(next);
+  // The charge begins again: a charge freeze is taken anew, not twice.
+  if (globalSettings && globalSettings->freezeCharge) ReleaseFreeze();
   BeginCharge();
   return true;
 }

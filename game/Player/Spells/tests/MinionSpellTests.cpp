@@ -245,6 +245,7 @@ TEST_F(MinionSpellTest, TheGrabHoldsTheMinionOnTheHandAndAimSelectCyclesInMember
 // With only one eligible minion the aim select keeps it and the charge runs
 // on; a second one restarts the charge from the beginning.
 TEST_F(MinionSpellTest, CyclingWithOneEligibleMinionKeepsItAndDoesNotRestartTheCharge) {
+  library.minionGlobal.freezeCharge = 1;
   TMinionE* only = Minion(0, 22, 20);
   HoldAndSend();
   TMinionSpell* spell = Spell();
@@ -264,6 +265,9 @@ TEST_F(MinionSpellTest, CyclingWithOneEligibleMinionKeepsItAndDoesNotRestartTheC
   EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageCharge);
   EXPECT_EQ(spell->elapsed, 0) << "a new minion charges anew";
   EXPECT_EQ(only->holdingSpell.Get(), nullptr);
+  EXPECT_EQ(control().moveBlockCount, 1) << "one charge, one freeze";
+  manager().StopSpell();
+  EXPECT_EQ(control().moveBlockCount, 0);
 }
 
 // Released in stage one the minion is put down 1 m ahead of the avatar,
