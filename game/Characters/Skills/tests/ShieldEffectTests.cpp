@@ -95,8 +95,9 @@ TEST_F(ShieldEffects, EachTickIsPaidOrTheShieldGoesDown) {
   }
 }
 
-// The heavenly shield sets the carrier's mana buffer after every pulse and
-// clears it at its end; other shields leave it alone.
+// The heavenly shield sets the carrier's mana buffer after every pulse, so
+// that hits spend mana before life, and clears it at its end; other shields
+// leave it alone.
 TEST_F(ShieldEffects, TheHeavenlyShieldLetsTheManaSoakUntilItEnds) {
   TCharacterE* carrier = Make(10, 10, 100.0f, 100.0f, 30.0f);
   TCShieldSetup setup;
@@ -106,6 +107,15 @@ TEST_F(ShieldEffects, TheHeavenlyShieldLetsTheManaSoakUntilItEnds) {
   EXPECT_EQ(carrier->lifeTracker.manaBuffer, 30.0f);
   Advance(carrier, kShieldSecond);
   EXPECT_EQ(carrier->lifeTracker.manaBuffer, 20.0f);
+  // Hits take from the buffer and the carrier's mana before its life.
+  carrier->lifeTracker.ApplyDamageAmount(nullptr, 15.0f, 1);
+  EXPECT_FLOAT_EQ(carrier->lifeTracker.life, 100.0f);
+  EXPECT_FLOAT_EQ(carrier->GetMana(), 5.0f);
+  EXPECT_FLOAT_EQ(carrier->lifeTracker.manaBuffer, 5.0f);
+  carrier->lifeTracker.ApplyDamageAmount(nullptr, 25.0f, 1);
+  EXPECT_FLOAT_EQ(carrier->lifeTracker.life, 80.0f) << "the rest past the buffer";
+  EXPECT_FLOAT_EQ(carrier->GetMana(), 0.0f);
+  EXPECT_FLOAT_EQ(carrier->lifeTracker.manaBuffer, 0.0f);
   carrier->effects.EndEffect(shield);
   EXPECT_EQ(carrier->lifeTracker.manaBuffer, 0.0f);
   Raise(carrier, setup);
