@@ -424,12 +424,12 @@ float TLifeTrackerE::ApplyDamageRecord(TDamageRecord* record) {
     record->sum -= shield;
     shield = 0.0f;
   }
-  if (manaBuffer > 0.0f && !isProtected) {
+  if (manaBuffer > 0.0f && record->amount > 0.0f && !isProtected) {
     const float soaked = std::min(record->amount, manaBuffer);
     manaBuffer -= soaked;
     record->amount -= soaked;
     record->sum -= soaked;
-    if (g_manaSoakSpender && owner && soaked > 0.0f) g_manaSoakSpender(owner, soaked);
+    if (g_manaSoakSpender && owner) g_manaSoakSpender(owner, soaked);
     if (!(record->amount > 0.0f)) {
       record->amount = 0.0f;
       return 0.0f;
