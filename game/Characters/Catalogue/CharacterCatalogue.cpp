@@ -622,6 +622,12 @@ void RegisterCharacterClasses() {
   services.appearanceId = &AppearanceId;
   services.appearanceDisplayName = &AppearanceDisplayName;
   SetCharacterServices(services);
+  SetManaSoakSpender([](TKZEntity* owner, float mana) {
+    if (owner && owner->IsKindOf(TCharacterE::kClassId)) {
+      auto* character = static_cast<TCharacterE*>(owner);
+      character->SetMana(character->GetMana() - mana);
+    }
+  });
   InstallCharacterItemLookup();
   InstallMinionServices();
   RegisterCharacterClassRows();
