@@ -17,6 +17,7 @@
 #include "game/Characters/Movement/Locomotion.h"
 #include "game/Characters/Movement/MoveRequests.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Minions/GreenMinionAttackResource.h"
 #include "game/Settings/Maps/Sides.h"
@@ -63,7 +64,9 @@ float AngleOf(float x, float z) {
   return Wrap(angle);
 }
 
-TEVector3 PositionOf(TKZEntity* entity) { return static_cast<TKZLocalEntity*>(entity)->GetWorldTransform().position; }
+TEVector3 PositionOf(TKZEntity* entity) {
+  return static_cast<TKZLocalEntity*>(entity)->GetWorldTransform().position;
+}
 
 float GroundDistance(const TEVector3& a, const TEVector3& b) {
   const float dx = a.x - b.x, dz = a.z - b.z;
@@ -86,7 +89,8 @@ float TargetDistance(TCharacterE* character, const TMoveTarget& target) {
   if (!target.entity.Get()) return -1.0f;
   TEVector3 point;
   float distance = kInfinity;
-  if (GetMoveTargetClosestPoint(character->GetWorldTransform().position, target, &point, &distance) < 0) return -1.0f;
+  if (GetMoveTargetClosestPoint(character->GetWorldTransform().position, target, &point, &distance) < 0)
+    return -1.0f;
   return distance;
 }
 
@@ -162,7 +166,9 @@ bool TGreenMinionAttackBTargeting::AllowsInanimate() {
   return own && own->attackInanimate;
 }
 
-float TGreenMinionAttackBTargeting::GetTargetScore(TKZEntity* entity) { return owner->GetTargetScore(entity); }
+float TGreenMinionAttackBTargeting::GetTargetScore(TKZEntity* entity) {
+  return owner->GetTargetScore(entity);
+}
 
 const TTargetPrioritySet* TGreenMinionAttackBTargeting::GetTargetPriorities() {
   const TGreenMinionAttackBR* own = owner->Own();
@@ -237,11 +243,24 @@ int64_t TGreenMinionAttackB::Now() const { return GetCurrentTime(); }
 TCharacterE* TGreenMinionAttackB::Victim() const { return victim.As<TCharacterE>(); }
 
 TEString TGreenMinionAttackB::GetDebugStateName() {
-  static const char* const kNames[] = {
-      "Decide",     "ApproachForAttach", "EncircleStep", "EncircleIdle",     "GroundStrikeTransition",
-      "JumpIn",     "RunIn",             "HomingRun",    "GroundStrike",     "JumpBack",
-      "StrikeRecovery", "AttachJump",    "Attached",     "JumpOff",          "AttachedRecovery",
-      "CrossWalkPlane", "LeaveHost",     "Done"};
+  static const char* const kNames[] = {"Decide",
+                                       "ApproachForAttach",
+                                       "EncircleStep",
+                                       "EncircleIdle",
+                                       "GroundStrikeTransition",
+                                       "JumpIn",
+                                       "RunIn",
+                                       "HomingRun",
+                                       "GroundStrike",
+                                       "JumpBack",
+                                       "StrikeRecovery",
+                                       "AttachJump",
+                                       "Attached",
+                                       "JumpOff",
+                                       "AttachedRecovery",
+                                       "CrossWalkPlane",
+                                       "LeaveHost",
+                                       "Done"};
   return TEString(attackState >= 0 && attackState <= kDone ? kNames[attackState] : "?");
 }
 
@@ -389,7 +408,8 @@ bool TGreenMinionAttackB::OnDifferentWalkPlanes() {
 bool TGreenMinionAttackB::HandleUnreachable() {
   if (!OnDifferentWalkPlanes()) return false;
   const TGreenMinionAttackBR* own = Own();
-  const int32_t handling = own ? own->encircleUnreachableHandling : TGreenMinionAttackBR::kUnreachableJumpAcross;
+  const int32_t handling =
+      own ? own->encircleUnreachableHandling : TGreenMinionAttackBR::kUnreachableJumpAcross;
   if (handling == TGreenMinionAttackBR::kUnreachableJumpAcross)
     SetState(kCrossWalkPlane);
   else if (handling == TGreenMinionAttackBR::kUnreachableWait)
@@ -426,7 +446,8 @@ bool TGreenMinionAttackB::AttachApproachTest() {
   TMinionE* minion = Minion();
   if (!own || !own->attachingAutomatic || !prey || !character) return false;
   TEVector3 from;
-  if (!greenattack::GroundUnit(greenattack::PositionOf(prey), character->GetWorldTransform().position, &from)) return false;
+  if (!greenattack::GroundUnit(greenattack::PositionOf(prey), character->GetWorldTransform().position, &from))
+    return false;
   const int32_t volume = prey->attachParent.PickVolumeFacing(from);
   if (volume < 0 || !AttachTest(volume)) return false;
   return !minion || greenattack::Passed(minion->greenTimers[2], Now());
@@ -474,7 +495,8 @@ bool TGreenMinionAttackB::TryGroundStrike() {
   if (!own || !own->groundStrikesEnabled || !prey || !prey->IsAlive()) return false;
   const float reach = ringRadius + own->groundStrikeMaxOffset;
   const TEVector3 at = character->GetWorldTransform().position;
-  const float dx = at.x - victimLastPosition.x, dy = at.y - victimLastPosition.y, dz = at.z - victimLastPosition.z;
+  const float dx = at.x - victimLastPosition.x, dy = at.y - victimLastPosition.y,
+              dz = at.z - victimLastPosition.z;
   if (!(std::sqrt(dx * dx + dy * dy + dz * dz) <= reach)) return false;
   SetState(kGroundStrikeTransition);
   return true;
@@ -497,7 +519,8 @@ void TGreenMinionAttackB::Decide() {
       minion->greenTimers[0] = greenattack::Later(Now(), RandomRange64(low, high < low ? low : high));
     }
     if (TryAttach()) {
-      if (attackState != kDone) jumpBackSpot = {greenattack::kInfinity, greenattack::kInfinity, greenattack::kInfinity};
+      if (attackState != kDone)
+        jumpBackSpot = {greenattack::kInfinity, greenattack::kInfinity, greenattack::kInfinity};
       return;
     }
     if (attackState == kDone || leftForReset) return;
@@ -509,8 +532,8 @@ void TGreenMinionAttackB::Decide() {
     if (minion) {
       const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
       TERef record;
-      if (calls.getRecord && calls.hasFreeMeleeSlotFor && calls.getRecord(character, minion->taskTarget, record) >= 0 &&
-          record.Get())
+      if (calls.getRecord && calls.hasFreeMeleeSlotFor &&
+          calls.getRecord(character, minion->taskTarget, record) >= 0 && record.Get())
         meleeSlotFree = calls.hasFreeMeleeSlotFor(record.Get(), character) ? 1 : 0;
     }
     if (HandleUnreachable()) return;
@@ -529,7 +552,8 @@ bool TGreenMinionAttackB::PlanHop(float* minArc, float* maxArc) {
   const TGreenMinionAttackBR* own = Own();
   if (!prey || !own || prey->IsMounted()) return false;
   TEVector3 out;
-  if (!greenattack::GroundUnit(victimLastPosition, character->GetWorldTransform().position, &out) || !IsUnitDirection(out.x, out.z))
+  if (!greenattack::GroundUnit(victimLastPosition, character->GetWorldTransform().position, &out) ||
+      !IsUnitDirection(out.x, out.z))
     return false;
   ringAngle = greenattack::AngleOf(out.x, out.z);
   ringRadius = GetEncirclementRadius(nullptr);
@@ -544,14 +568,16 @@ bool TGreenMinionAttackB::PlanHop(float* minArc, float* maxArc) {
     if (chance == 1.0f || RandomUnit() < chance) direction = direction ? 0 : 1;
   } else {
     const float centre = greenattack::AngleOf(placed->direction.x, placed->direction.z);
-    const float lower = greenattack::Wrap(centre - placed->range * 0.5f), upper = greenattack::Wrap(centre + placed->range * 0.5f);
+    const float lower = greenattack::Wrap(centre - placed->range * 0.5f),
+                upper = greenattack::Wrap(centre + placed->range * 0.5f);
     const bool inside = lower <= upper ? (ringAngle >= lower && ringAngle <= upper)
                                        : (ringAngle >= lower || ringAngle <= upper);
     if (inside) {
       *minArc = *maxArc = 0.0f;
       return true;
     }
-    const float forward = greenattack::Wrap(lower - ringAngle), backward = greenattack::Wrap(ringAngle - upper);
+    const float forward = greenattack::Wrap(lower - ringAngle),
+                backward = greenattack::Wrap(ringAngle - upper);
     const float distance = forward <= backward ? forward : backward;
     direction = forward <= backward ? 1 : 0;
     float arc = distance * ringRadius;
@@ -575,11 +601,13 @@ bool TGreenMinionAttackB::FullHop(bool returnHop) {
     TEVector3 out;
     greenattack::GroundUnit(victimLastPosition, at, &out);
     const float reach = own->encirclementBandWidth * 0.5f + ringRadius;
-    ideal = {victimLastPosition.x + reach * out.x, victimLastPosition.y, victimLastPosition.z + reach * out.z};
+    ideal = {victimLastPosition.x + reach * out.x, victimLastPosition.y,
+             victimLastPosition.z + reach * out.z};
     bandReturnLockUntil = greenattack::Later(Now(), kBandReturnLock);
   } else {
     const TEVector3 out = greenattack::DirectionOf(ringAngle);
-    ideal = {victimLastPosition.x + ringRadius * out.x, victimLastPosition.y, victimLastPosition.z + ringRadius * out.z};
+    ideal = {victimLastPosition.x + ringRadius * out.x, victimLastPosition.y,
+             victimLastPosition.z + ringRadius * out.z};
   }
   TKZNodeManager& nodes = world->GetNodeManagerObject();
   TKZNodeList found;
@@ -803,7 +831,8 @@ void TGreenMinionAttackB::GroundStrike() {
   TCharacterE* prey = Victim();
   TEVector3 toward;
   const TEVector3 at = character->GetWorldTransform().position;
-  if (!greenattack::GroundUnit(at, greenattack::PositionOf(prey), &toward) || !IsUnitDirection(toward.x, toward.z)) {
+  if (!greenattack::GroundUnit(at, greenattack::PositionOf(prey), &toward) ||
+      !IsUnitDirection(toward.x, toward.z)) {
     toward = QuaternionAxisZ(character->GetWorldTransform().rotation);
     const float length = std::sqrt(toward.x * toward.x + toward.z * toward.z);
     if (length > 0.0f) toward = {toward.x / length, 0.0f, toward.z / length};
@@ -823,7 +852,8 @@ void TGreenMinionAttackB::GroundStrike() {
 
 void TGreenMinionAttackB::JumpBack() {
   const TGreenMinionAttackBR* own = Own();
-  const TEVector3 towards = std::isinf(jumpBackSpot.x) ? character->GetWorldTransform().position : jumpBackSpot;
+  const TEVector3 towards =
+      std::isinf(jumpBackSpot.x) ? character->GetWorldTransform().position : jumpBackSpot;
   TEVector3 out;
   if (!greenattack::GroundUnit(victimLastPosition, towards, &out)) {
     RandomUnitVector3(&out);
@@ -899,7 +929,8 @@ void TGreenMinionAttackB::CrossWalkPlane() {
   if (world && prey) {
     TKZNodeManager& nodes = world->GetNodeManagerObject();
     TKZNodeList found;
-    nodes.CollectNodesInRadius(greenattack::PositionOf(prey), GetEncirclementRadius(nullptr), &found, nullptr);
+    nodes.CollectNodesInRadius(greenattack::PositionOf(prey), GetEncirclementRadius(nullptr), &found,
+                               nullptr);
     const TEVector3 at = character->GetWorldTransform().position;
     float best = greenattack::kInfinity;
     for (int32_t i = 0; i < found.GetCount(); ++i) {
@@ -920,7 +951,8 @@ void TGreenMinionAttackB::CrossWalkPlane() {
     FinishWithResetMark();
     return;
   }
-  const int32_t id = greenattack::JumpToNode(character, node, landing, greenattack::kCrossJumpKind, GetActionSelection());
+  const int32_t id =
+      greenattack::JumpToNode(character, node, landing, greenattack::kCrossJumpKind, GetActionSelection());
   if (id < 0) {
     ReportFailedAction("jump");
     SetState(kEncircleStep);
@@ -1075,7 +1107,8 @@ void TGreenMinionAttackB::SetState(int32_t next) {
       character->QueueInterruptAction();
       actionId = -1;
       recoveryIdle = 1;
-      const int64_t until = greenattack::Later(Now(), greenattack::Span(own ? own->attachedStrikeRecoveryIdle : 3.0f));
+      const int64_t until =
+          greenattack::Later(Now(), greenattack::Span(own ? own->attachedStrikeRecoveryIdle : 3.0f));
       if (TMinionE* minion = Minion()) minion->greenTimers[1] = until;
       idleUntil = until;
       return;
@@ -1102,7 +1135,8 @@ void TGreenMinionAttackB::AttachedStep() {
   auto* ride = attachedStrike.As<TCSlipperyDetachTracker>();
   const TCharacterR* kind = prey->GetCharacterResource();
   const float trackerChance = ride ? ride->GetChance() : 0.0f;
-  const float slip = (kind ? kind->attachedSlipChance : 0.0f) * 0.01f * (trackerChance < 1.0f ? trackerChance : 1.0f);
+  const float slip =
+      (kind ? kind->attachedSlipChance : 0.0f) * 0.01f * (trackerChance < 1.0f ? trackerChance : 1.0f);
   if (trackerChance > 0.0f && slip > 0.0f && RandomUnit() <= (slip < 1.0f ? slip : 1.0f)) {
     std::string line = greenattack::NameOf(character);
     line += " slipped and detached!\n";
@@ -1124,9 +1158,27 @@ void TGreenMinionAttackB::AttachedStep() {
   InitStrikeRequest(&request);
   SetMoveTargetEntity(prey, &request.target);
   request.callerValue = sneakAttack ? greenattack::kSneakStrikeFlags : greenattack::kAttachedStrikeFlags;
+  if (const TCSkillResource* skill = StrikeSkill()) {
+    const TDamageValues& bonus = sneakAttack ? static_cast<const TCSneakAttackStrikeSR*>(skill)->damageBonus
+                                             : static_cast<const TCCriticalStrikeSR*>(skill)->damageBonus;
+    request.secondDamage.Assign(bonus);
+  }
   const int32_t id = character->Strike(request, nullptr);
   ClearMoveTarget(&request.target);
   if (id >= 0) actionId = id;
+}
+
+const TCSkillResource* TGreenMinionAttackB::StrikeSkill() const {
+  const TCharacterR* kind = character ? character->GetCharacterResource() : nullptr;
+  const TGreenMinionAttackBR* own = Own();
+  if (!kind) return nullptr;
+  const uint32_t classId = sneakAttack ? TCSneakAttackStrikeSR::kClassId : TCCriticalStrikeSR::kClassId;
+  const int32_t level = own ? own->skillLevel : 0;
+  if (level >= 1) return kind->FindSkill(classId, level);
+  for (int32_t i = 0; i < kind->skillList.GetCount(); ++i)
+    if (TEObject* item = kind->skillList.GetItem(i); item && item->GetClassId() == classId)
+      return static_cast<const TCSkillResource*>(item);
+  return nullptr;
 }
 
 void TGreenMinionAttackB::IdleTurn() {
@@ -1135,7 +1187,9 @@ void TGreenMinionAttackB::IdleTurn() {
   TCharacterE* prey = Victim();
   if (!prey) return;
   TEVector3 toward;
-  if (!greenattack::GroundUnit(character->GetWorldTransform().position, greenattack::PositionOf(prey), &toward)) return;
+  if (!greenattack::GroundUnit(character->GetWorldTransform().position, greenattack::PositionOf(prey),
+                               &toward))
+    return;
   const TEVector3 forward = QuaternionAxisZ(character->GetWorldTransform().rotation);
   if (!(forward.x * toward.x + forward.z * toward.z < cosMaxLookAngle)) return;
   TCStrikeTurnRequest turn;
@@ -1245,7 +1299,8 @@ void TGreenMinionAttackB::EncircleFailed() {
     hopUrge = 0.0f;
   } else if (hopKind == kHopSmall) {
     direction = direction ? 0 : 1;
-    directionLockUntil = greenattack::Passed(directionLockUntil, now) ? greenattack::Later(now, kDirectionLock) : now;
+    directionLockUntil =
+        greenattack::Passed(directionLockUntil, now) ? greenattack::Later(now, kDirectionLock) : now;
     AddUrge(0.6f);
   } else {
     FinishWithResetMark();

@@ -20,6 +20,7 @@ class TAttachTrackerParentE;
 class TAttachTrackerChildE;
 struct TAttachDetachInfo;
 class TMinionE;
+class TCSkillResource;
 
 // The search rules of the green attack: its owner's.
 class TGreenMinionAttackBTargeting : public TAttackBehaviorTargeting {
@@ -78,7 +79,7 @@ class TGreenMinionAttackB : public TMinionBehavior {
   static constexpr int64_t kApproachLimit = 1000000;
   static constexpr int64_t kJumpOffDeadline = 250000;
   static constexpr float kInanimateEncirclement = 1.5f;
-  static constexpr uint32_t kResetClassId = 0x469018;     // TResetMB
+  static constexpr uint32_t kResetClassId = 0x469018;      // TResetMB
   static constexpr uint32_t kEnchantedClassId = 0x4640c8;  // TEnchantedB
   static constexpr uint32_t kDissolving = 0x1000000;
 
@@ -120,6 +121,9 @@ class TGreenMinionAttackB : public TMinionBehavior {
   // victim rides, the direction is no unit vector or the radius is 0. The
   // arc bounds of the hop out.
   bool PlanHop(float* minArc, float* maxArc);
+  // The ride's strike skill: sneak attack or critical strike, at "Skill
+  // Level" when that is 1 or more, else the first of its class.
+  const TCSkillResource* StrikeSkill() const;
   // Enters the state and runs its entry.
   void SetState(int32_t next);
 

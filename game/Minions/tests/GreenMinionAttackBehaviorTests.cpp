@@ -13,6 +13,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Resources/CharacterActions.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Minions/GreenMinionAttackBehavior.h"
 #include "game/Minions/GreenMinionAttackResource.h"
@@ -33,6 +34,24 @@ class AnyTransition : public FakeResource<0x46ffa1, 0x46ffa2, TCTransitionAR> {
   AnyTransition() { selectionWeight = 1.0f; }
 };
 
+// A strike that keeps what it was asked: the flags and the skill's bonus.
+class RecordedStrike : public behaviorworld::HeldAction {
+ public:
+  int32_t FillRequest(const TCActionRequest& request) override {
+    const auto* start = RequestRecord<TCStrikeStart>(request, kActionRequestStrike);
+    if (!start || !start->request) return -1;
+    flags = start->request->callerValue;
+    bonus = start->request->secondDamage.channels[kChannelPhysical];
+    return 0;
+  }
+  uint32_t flags = 0;
+  float bonus = 0.0f;
+};
+class RecordedStrikeR : public TCStrikeAR {
+ public:
+  void CreateActionEntity(TERef& out) override { TECreateObject<RecordedStrike>(out); }
+};
+
 class GreenAttack : public BehaviorWorldFixture {
  protected:
   void SetUp() override {
@@ -40,6 +59,15 @@ class GreenAttack : public BehaviorWorldFixture {
     SeedRandom(147);
     Give(new FakeResource<0x464428, 0x464429>, 40);  // the jump, from the default set
     Give(new AnyTransition, -1);
+    Give(new RecordedStrikeR, -1);
+    auto* critical = new TCCriticalStrikeSR;
+    critical->damageBonus.channels[kChannelPhysical] = 7.0f;
+    auto* sneak = new TCSneakAttackStrikeSR;
+    sneak->damageBonus.channels[kChannelPhysical] = 11.0f;
+    for (TEObject* skill : {static_cast<TEObject*>(critical), static_cast<TEObject*>(sneak)}) {
+      minionKind.skillList.Add(skill);
+      skill->Release();
+    }
     ASSERT_EQ(minionKind.ResolveLinks(), 0);
     behaviorworld::ListInDefaultSet(&minionKind, 40);
     for (int32_t i = 0; i < 2; ++i) {
@@ -206,7 +234,10 @@ TEST_F(GreenAttack, AResetEndsTheRideWithinOneTickDismounted) {
   };
   const Case cases[] = {
       {"nothing", [](TMinionE*, B*, TCBehavior*) {}},
-      {"queued", [](TMinionE* m, B*, TCBehavior* r) { m->behaviorManager.queue.push_back({TERef(r), -1, 0, -1, 0}); }},
+      {"queued",
+       [](TMinionE* m, B*, TCBehavior* r) {
+         m->behaviorManager.queue.push_back({TERef(r), -1, 0, -1, 0});
+       }},
       {"asked to stop", [](TMinionE*, B* a, TCBehavior* r) { a->RequestStop(r); }},
   };
   for (const Case& c : cases) {
@@ -219,7 +250,8 @@ TEST_F(GreenAttack, AResetEndsTheRideWithinOneTickDismounted) {
     Tick();
     const bool resets = c.ask != cases[0].ask;
     EXPECT_EQ((attack->flags & TCBehavior::kFlagFinished) != 0, resets) << c.how;
-    EXPECT_EQ(minion->stateFlags & TCharacterE::kStateAttached, resets ? 0u : TCharacterE::kStateAttached) << c.how;
+    EXPECT_EQ(minion->stateFlags & TCharacterE::kStateAttached, resets ? 0u : TCharacterE::kStateAttached)
+        << c.how;
     EXPECT_EQ(victim->attachParent.attachedCount, resets ? 0 : 1) << c.how;
     if (resets) {
       EXPECT_EQ(attack->attackState, B::kDone) << c.how;
@@ -231,6 +263,38 @@ TEST_F(GreenAttack, AResetEndsTheRideWithinOneTickDismounted) {
     minion->behaviorManager.queue.clear();
     minion->actionControl.Reset();
   }
+}
+
+// Riding, the minion strikes with the critical strike's bonus, or the
+// sneak attack's and its flags on a sneak attack; a victim that dies ends
+// the ride and the minion lets go.
+TEST_F(GreenAttack, RidingStrikesWithTheSkillsBonusUntilTheVictimDies) {
+  own.attachingAutomatic = 0;
+  ASSERT_EQ(attack->Start(minion), 0);
+  Riding();
+  struct Case {
+    uint8_t sneak;
+    uint32_t flags;
+    float bonus;
+  };
+  for (const Case& c : {Case{0, 2, 7.0f}, Case{1, 2048, 11.0f}}) {
+    attack->sneakAttack = c.sneak;
+    attack->actionId = -1;  // the last strike ended
+    Tick();
+    ASSERT_NE(attack->actionId, -1) << int(c.sneak);
+    const int32_t last = minion->actionControl.GetQueueCount() - 1;
+    auto* strike = dynamic_cast<RecordedStrike*>(minion->actionControl.GetQueuedAction(last));
+    ASSERT_NE(strike, nullptr);
+    EXPECT_EQ(strike->flags, c.flags);
+    EXPECT_EQ(strike->bonus, c.bonus);
+    EXPECT_EQ(attack->attackState, B::kAttached);
+  }
+  victim->dead = 1;
+  Tick();
+  EXPECT_NE(attack->attackState, B::kAttached);
+  EXPECT_EQ(minion->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_EQ(victim->attachParent.attachedCount, 0);
+  attack->Stop();
 }
 
 // Hop planning toward the victim's attach volumes: a ring angle inside a
