@@ -691,7 +691,7 @@ void TGreenMinionAttackB::EncircleStep() {
   const float d = greenattack::GroundDistance(character->GetWorldTransform().position, victimLastPosition);
   bool started = false;
   if (std::fabs(d - ringRadius) >= own->encirclementBandWidth * 0.5f) {
-    const bool full = u > 0.0f || outsideBandHop || !greenattack::Passed(Now() + 1, bandReturnLockUntil);
+    const bool full = u > 0.0f || outsideBandHop || bandReturnLockUntil >= Now();
     hopKind = kHopLarge;
     started = FullHop(!full);
   } else if ((u > 0.0f && u >= RandomUnit()) || RandomUnit() <= own->largeHopChance * 0.01f) {

@@ -265,6 +265,31 @@ TEST_F(GreenAttack, AResetEndsTheRideWithinOneTickDismounted) {
   }
 }
 
+// A victim on another walk plane: giving up ends the attack before the
+// first hop, waiting idles where the minion is, and jumping across with no
+// node round the victim on its plane gives up too.
+TEST_F(GreenAttack, AVictimOnAnotherWalkPlaneIsHandledAsTheResourceSays) {
+  victim->nodeLayer = 130;
+  struct Case {
+    int32_t handling;
+    int32_t state;
+    bool ends;
+  };
+  for (const Case& c : {Case{TGreenMinionAttackBR::kUnreachableGiveUp, B::kDone, true},
+                        Case{TGreenMinionAttackBR::kUnreachableWait, B::kEncircleIdle, false},
+                        Case{TGreenMinionAttackBR::kUnreachableJumpAcross, B::kDone, true}}) {
+    own.encircleUnreachableHandling = c.handling;
+    ASSERT_EQ(attack->Start(minion), 0) << c.handling;
+    EXPECT_EQ(attack->attackState, c.state) << c.handling;
+    EXPECT_EQ((attack->flags & TCBehavior::kFlagFinished) != 0, c.ends) << c.handling;
+    EXPECT_EQ(attack->leftForReset, c.ends ? 1 : 0) << c.handling;
+    EXPECT_EQ(minion->actionControl.GetQueueCount(), 0) << c.handling << ": no hop";
+    attack->Stop();
+    minion->actionControl.Reset();
+  }
+  victim->nodeLayer = locomotiontest::kTerrain;
+}
+
 // Riding, the minion strikes with the critical strike's bonus, or the
 // sneak attack's and its flags on a sneak attack; a victim that dies ends
 // the ride and the minion lets go.
