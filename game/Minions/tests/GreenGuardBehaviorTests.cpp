@@ -5,6 +5,7 @@
 // the flag animation's pace).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -263,6 +264,34 @@ TEST_F(GreenGuards, ARideEndingBeyondTheJumpBackReachJumpsOff) {
     minion->actionControl.Reset();
     leap->Stop();
   }
+}
+
+// The recovery idle after a ride lasts "Attached Strike Recovery Idle
+// Duration": a span that is not a number or negative gives none, a huge one
+// saturates. Its end arms the re-stealth time 0.25 s ahead and finishes.
+TEST_F(GreenGuards, TheRecoveryLastsItsSpanSaturatedAndItsEndArmsTheReStealthTime) {
+  TGreenGuardMBR own;
+  auto* leap = Make<TGreenGuardMB>(minion, &own);
+  minion->localTime = 7000000;
+  struct Case {
+    float seconds;
+    int64_t until;
+  };
+  for (const Case& c : {Case{std::numeric_limits<float>::quiet_NaN(), 7000000}, Case{-1.0f, 7000000},
+                        Case{1e30f, INT64_MAX}, Case{3.0f, 10000000}}) {
+    SCOPED_TRACE(c.seconds);
+    own.attachedStrikeRecoveryIdleDuration = c.seconds;
+    leap->flags = TCBehavior::kFlagRunning;
+    leap->EnterState(TGreenGuardMB::kAttachedRecovery);
+    EXPECT_EQ(minion->greenTimers[1], c.until);
+  }
+  minion->greenTime = 0;
+  minion->localTime = 10000000;
+  leap->Update(minion->localTime, 33000);
+  EXPECT_NE(leap->flags & TCBehavior::kFlagFinished, 0);
+  EXPECT_EQ(leap->guardState, TGreenGuardMB::kDone);
+  EXPECT_EQ(minion->greenTime, 10000000 + TGreenGuardMB::kReStealthWait);
+  minion->actionControl.Reset();
 }
 
 // Just back from a ride (its re-stealth time 0.25 s ahead) the guard waits
