@@ -17,11 +17,13 @@
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Movement/MoveRequests.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Objects/Objects.h"
 #include "game/Settings/Maps/Sides.h"
 #include "game/Settings/System/MinionSettings.h"
+#include "game/Skills/Skill.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -97,6 +99,26 @@ bool GreenIsDead(TKZEntity* entity) {
 const char* GreenNameOf(TKZEntity* entity) {
   const TKZEntityResource* kind = entity ? entity->GetResource() : nullptr;
   return kind ? kind->GetName().CStr() : "";
+}
+
+// The damage bonus of the ride's strike skill (sneak attack or critical
+// strike): the one of "Skill Level" when that is above 0, else the first
+// of its class; null without one.
+const TDamageValues* GreenStrikeBonus(TCharacterE* minion, bool sneak, int32_t level) {
+  const uint32_t classId = sneak ? TCSneakAttackStrikeS::kClassId : TCCriticalStrikeS::kClassId;
+  const TCSkillList& skills = minion->skillManager.list;
+  TCSkill* skill = nullptr;
+  if (level > 0) {
+    skill = FindSkillOfClass(skills, classId, level);
+  } else {
+    for (int32_t i = 0; i < skills.GetCount() && !skill; ++i)
+      if (auto* one = static_cast<TCSkill*>(skills.GetItem(i)); one && one->GetClassId() == classId) skill = one;
+  }
+  TEObject* kind = skill ? skill->GetResource() : nullptr;
+  if (kind && kind->IsKindOf(TCSneakAttackStrikeSR::kClassId))
+    return &static_cast<TCSneakAttackStrikeSR*>(kind)->damageBonus;
+  if (kind && kind->IsKindOf(TCCriticalStrikeSR::kClassId)) return &static_cast<TCCriticalStrikeSR*>(kind)->damageBonus;
+  return nullptr;
 }
 
 }  // namespace
@@ -877,6 +899,9 @@ void TGreenGuardMB::AttachedTick(int64_t elapsed) {
     InitStrikeRequest(&request);
     SetMoveTargetEntity(host, &request.target);
     request.callerValue = sneakAttack ? kSneakStrikeFlags : kCriticalStrikeFlags;
+    const TGreenGuardMBR* own = GetGreenResource();
+    if (const TDamageValues* bonus = GreenStrikeBonus(character, sneakAttack != 0, own ? own->skillLevel : 0))
+      request.secondDamage.Add(*bonus);  // added to the strike's own damage on the hit
     actionId = character->Strike(request, nullptr);
     ClearMoveTarget(&request.target);
     return;

@@ -13,6 +13,7 @@
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Minions/GreenGuardBehaviors.h"
@@ -264,6 +265,126 @@ TEST_F(GreenGuards, ARideEndingBeyondTheJumpBackReachJumpsOff) {
     minion->actionControl.Reset();
     leap->Stop();
   }
+}
+
+// A strike action that keeps what the strike asked of it.
+class StrikeRecord : public behaviorworld::HeldAction {
+  TE_CLASS_INFO(StrikeRecord, behaviorworld::HeldAction, 0x46ffe1)
+
+ public:
+  int32_t FillRequest(const TCActionRequest& request) override {
+    const auto* start = RequestRecord<TCStrikeStart>(request, kActionRequestStrike);
+    if (!start || !start->request) return -1;
+    Last().bonus = start->request->secondDamage.Amount(kChannelPhysical);
+    Last().flags = start->request->callerValue;
+    Last().target = start->request->target.entity.Get();
+    return 0;
+  }
+  struct Seen {
+    float bonus = -1.0f;
+    uint32_t flags = 0;
+    TEObject* target = nullptr;
+  };
+  static Seen& Last() {
+    static Seen seen;
+    return seen;
+  }
+};
+// Of the strike resource's own id: the strike picks its resource by it.
+class StrikeRecordR : public TCStrikeAR {
+  TE_CLASS_INFO_WITH_BASE_ID(StrikeRecordR, TCStrikeAR, TCStrikeAR::kClassId, TCCustomAR::kClassId)
+
+ public:
+  void CreateActionEntity(TERef& out) override { TECreateObject<StrikeRecord>(out); }
+};
+
+// Riding a damage object the minion strikes it (a critical strike, flags
+// 2) adding its critical strike skill's bonus: the one of "Skill Level"
+// when that is above 0, else the first; without the skill nothing.
+TEST_F(GreenGuards, RidingAnObjectStrikesItWithTheCriticalSkillOfItsLevel) {
+  TERef strikeHeld;
+  strikeHeld.Adopt(new StrikeRecordR);
+  strikeHeld.As<TCActionR>()->actionId = 42;
+  greenKind.actionList.Add(strikeHeld.Get());
+  ASSERT_EQ(greenKind.ResolveLinks(), 0);
+  behaviorworld::ListInDefaultSet(&greenKind, 42);
+  TERef skillKinds[2], skills[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    skillKinds[i].Adopt(new TCCriticalStrikeSR);
+    auto* kind = skillKinds[i].As<TCCriticalStrikeSR>();
+    kind->level = i + 1;
+    kind->damageBonus.SetPhysical(10.0f * static_cast<float>(i + 1));
+    kind->CreateSkill(skills[i]);
+    skills[i].As<TCSkill>()->resource = kind;
+    skills[i].As<TCSkill>()->SetOwner(minion);
+  }
+  TDamageOR objectKind;
+  TERef objectHeld;
+  objectHeld.Adopt(new TDamageOE);
+  auto* object = objectHeld.As<TDamageOE>();
+  object->resource = &objectKind;
+  object->lifeTracker.life = 10.0f;
+  ASSERT_EQ(object->attachTracker.Bind(object, &trackerKind, &placement), 0);
+  TGreenGuardMBR own;
+  struct Case {
+    int32_t level;
+    float bonus;
+  };
+  for (const Case& c : {Case{-1, 0.0f}, Case{0, 10.0f}, Case{2, 20.0f}, Case{1, 10.0f}}) {
+    SCOPED_TRACE(c.level);
+    own.skillLevel = c.level;
+    minion->skillManager.list.SetCount(0);
+    if (c.level >= 0)
+      for (TERef& skill : skills) minion->skillManager.list.Add(skill.Get());
+    auto* leap = Make<TGreenGuardMB>(minion, &own);
+    leap->victim = object;
+    leap->guardState = TGreenGuardMB::kAttached;
+    ASSERT_TRUE(leap->ReserveAttachPoint());
+    StrikeRecord::Last() = {};
+    leap->Update(minion->localTime, 33000);
+    ASSERT_GE(leap->actionId, 0) << "struck";
+    EXPECT_EQ(StrikeRecord::Last().target, object);
+    EXPECT_EQ(StrikeRecord::Last().flags, 2u);
+    EXPECT_FLOAT_EQ(StrikeRecord::Last().bonus, c.bonus);
+    minion->actionControl.Reset();
+    leap->Stop();
+  }
+  minion->skillManager.list.SetCount(0);
+  object->attachTracker.Unbind();
+  object->resource = nullptr;
+}
+
+// The leap applies only over a running stealth guard that is cloaked with
+// its stealth action settled, or engaging; never over another behaviour.
+TEST_F(GreenGuards, TheLeapAppliesOnlyFromSettledStealthOrAnEngagingGuard) {
+  GiveStealth(&greenKind);
+  stealthHeld.As<TCStealthAR>()->combatReadyDelay = 0.0f;
+  auto* leap = Make<TGreenGuardMB>(minion);
+  auto* guard = Make<TGreenGuardStealthMB>(minion);
+  auto* brown = Make<TBrownGuardMB>(minion);
+  guard->flags = TCBehavior::kFlagRunning;
+  minion->behaviorManager.running = guard;
+  guard->SetStealthState(TGreenGuardStealthMB::kVisible);
+  EXPECT_FALSE(leap->IsApplicable()) << "visible";
+  guard->SetStealthState(TGreenGuardStealthMB::kWaiting);
+  guard->cloakAt = minion->localTime;
+  guard->SetStealthState(TGreenGuardStealthMB::kCloaked);
+  ASSERT_EQ(guard->stealthState, TGreenGuardStealthMB::kCloaked);
+  EXPECT_FALSE(leap->IsApplicable()) << "the stealth action has not begun";
+  const int64_t now = minion->localTime, step = 33000;
+  minion->actionControl.Update(&now, &step);
+  ASSERT_NE(minion->actionControl.GetCurrentAction(), nullptr);
+  EXPECT_TRUE(leap->IsApplicable()) << "cloaked and settled";
+  guard->flags = 0;
+  EXPECT_FALSE(leap->IsApplicable()) << "not running";
+  guard->flags = TCBehavior::kFlagRunning;
+  guard->SetStealthState(TGreenGuardStealthMB::kVisible);
+  guard->state = TGuardMB::kEngaging;
+  EXPECT_TRUE(leap->IsApplicable()) << "engaging";
+  minion->behaviorManager.running = brown;
+  EXPECT_FALSE(leap->IsApplicable());
+  guard->state = TGuardMB::kNone;
+  minion->actionControl.Reset();
 }
 
 // The recovery idle after a ride lasts "Attached Strike Recovery Idle
