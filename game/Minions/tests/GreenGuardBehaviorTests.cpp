@@ -387,6 +387,42 @@ TEST_F(GreenGuards, TheLeapAppliesOnlyFromSettledStealthOrAnEngagingGuard) {
   minion->actionControl.Reset();
 }
 
+// A reset queued for the minion ends the ride within a tick, the minion
+// off its victim and every point let go; a cloaked guard's cycle ends too,
+// its count given back.
+TEST_F(GreenGuards, AQueuedResetEndsTheRideDismountedAndTheStealthCycle) {
+  GiveStealth(&greenKind);
+  auto* leap = Make<TGreenGuardMB>(minion);
+  leap->victim = host;
+  ASSERT_TRUE(leap->ReserveAttachPoint());
+  ASSERT_TRUE(minion->attachChild.AttachRequest(leap->attachPointId, false));
+  leap->guardState = TGreenGuardMB::kAttached;
+  leap->Update(minion->localTime, 33000);
+  ASSERT_EQ(leap->guardState, TGreenGuardMB::kAttached) << "riding on";
+  auto* guard = Make<TGreenGuardStealthMB>(minion);
+  const int32_t before = minion->stealthCount;
+  MoveTo(host, 20, 40);  // far enough to stay cloaked
+  world.GetEntityManager().GetEntityOctree().MoveEntity(host);
+  guard->SetStealthState(TGreenGuardStealthMB::kCloaked);
+  ASSERT_EQ(minion->stealthCount, before + 1);
+  TERef reset;
+  reset.Adopt(new behaviorworld::ResetStandIn);
+  TCBehaviorQueueEntry entry;
+  entry.behavior = reset;
+  minion->behaviorManager.queue.push_back(entry);
+  leap->Update(minion->localTime, 33000);
+  EXPECT_NE(leap->flags & TCBehavior::kFlagFinished, 0);
+  EXPECT_EQ(leap->guardState, TGreenGuardMB::kDone);
+  EXPECT_EQ(minion->stateFlags & TCharacterE::kStateAttached, 0u) << "dismounted at once";
+  EXPECT_EQ(minion->attachChild.requests.GetCount(), 0);
+  EXPECT_EQ(host->attachParent.takenCount, 0);
+  guard->UpdateGuardIdle(minion->localTime, 33000);
+  EXPECT_EQ(guard->stealthState, TGreenGuardStealthMB::kEnded);
+  EXPECT_NE(guard->flags & TCBehavior::kFlagFinished, 0);
+  EXPECT_EQ(minion->stealthCount, before);
+  minion->actionControl.Reset();
+}
+
 // The recovery idle after a ride lasts "Attached Strike Recovery Idle
 // Duration": a span that is not a number or negative gives none, a huge one
 // saturates. Its end arms the re-stealth time 0.25 s ahead and finishes.
