@@ -59,7 +59,8 @@ bool GreenMoving(const TCharacterE* character) {
 
 bool GreenStealthSettled(TCharacterE* character) {
   TActionEntity* current = character->actionControl.GetCurrentAction();
-  return current && current->IsKindOf(TCStealthAE::kClassId) && static_cast<TCStealthAE*>(current)->IsReadyForCombat();
+  return current && current->IsKindOf(TCStealthAE::kClassId) &&
+         static_cast<TCStealthAE*>(current)->IsReadyForCombat();
 }
 
 TEVector3 GreenPosition(TKZEntity* entity) {
@@ -112,12 +113,14 @@ const TDamageValues* GreenStrikeBonus(TCharacterE* minion, bool sneak, int32_t l
     skill = FindSkillOfClass(skills, classId, level);
   } else {
     for (int32_t i = 0; i < skills.GetCount() && !skill; ++i)
-      if (auto* one = static_cast<TCSkill*>(skills.GetItem(i)); one && one->GetClassId() == classId) skill = one;
+      if (auto* one = static_cast<TCSkill*>(skills.GetItem(i)); one && one->GetClassId() == classId)
+        skill = one;
   }
   TEObject* kind = skill ? skill->GetResource() : nullptr;
   if (kind && kind->IsKindOf(TCSneakAttackStrikeSR::kClassId))
     return &static_cast<TCSneakAttackStrikeSR*>(kind)->damageBonus;
-  if (kind && kind->IsKindOf(TCCriticalStrikeSR::kClassId)) return &static_cast<TCCriticalStrikeSR*>(kind)->damageBonus;
+  if (kind && kind->IsKindOf(TCCriticalStrikeSR::kClassId))
+    return &static_cast<TCCriticalStrikeSR*>(kind)->damageBonus;
   return nullptr;
 }
 
@@ -183,19 +186,29 @@ void TGreenGuardStealthMB::SetStealthState(int32_t next) {
   if (!character) return;
   switch (stealthState) {
     case kVisible:
-    case kWaiting: mayEngage = 0; break;
-    case kCloaked: Uncloak(); break;
-    default: break;
+    case kWaiting:
+      mayEngage = 0;
+      break;
+    case kCloaked:
+      Uncloak();
+      break;
+    default:
+      break;
   }
   stealthState = next;
   switch (next) {
-    case kVisible: mayEngage = 1; break;
+    case kVisible:
+      mayEngage = 1;
+      break;
     case kWaiting:
       mayEngage = 1;
       cloakAt = GreenCloakTime(character);
       break;
-    case kCloaked: Cloak(); break;
-    default: break;
+    case kCloaked:
+      Cloak();
+      break;
+    default:
+      break;
   }
 }
 
@@ -239,7 +252,8 @@ void TGreenGuardStealthMB::StepStealth() {
     case kCloaked:
       if (!GreenMayStayStealthed(character)) SetStealthState(kWaiting);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -277,7 +291,8 @@ void TGreenGuardStealthMB::OnAttacked(TEObject* attacker) {
 
 int32_t TGreenGuardStealthMB::HandleEvent(const TCBehaviorEvent& event) {
   const int32_t result = TGuardMB::HandleEvent(event);
-  const bool ended = event.kind == TCBehaviorEvent::kActionFailed || event.kind == TCBehaviorEvent::kActionSucceeded;
+  const bool ended =
+      event.kind == TCBehaviorEvent::kActionFailed || event.kind == TCBehaviorEvent::kActionSucceeded;
   if (!ended || stealthActionId < 0 || event.actionId != stealthActionId || !character) return result;
   stealthActionId = -1;
   const bool deadOrStopping = character->IsDead() || (flags & kFlagStopRequested);
@@ -367,8 +382,11 @@ void TGreenFlagMB::SetStealthState(int32_t next) {
       if (stealthActionId >= 0) character->QueueInterruptAction();
       stealthActionId = -1;
       break;
-    case kCloaked: Uncloak(); break;
-    default: break;
+    case kCloaked:
+      Uncloak();
+      break;
+    default:
+      break;
   }
   stealthState = next;
   switch (next) {
@@ -376,22 +394,28 @@ void TGreenFlagMB::SetStealthState(int32_t next) {
       cloakAt = GreenCloakTime(character);
       FlagAnimationStep();
       break;
-    case kCloaked: Cloak(); break;
-    default: break;
+    case kCloaked:
+      Cloak();
+      break;
+    default:
+      break;
   }
 }
 
 bool TGreenFlagMB::StanceAllowsStealth() {
   switch (state) {
-    case kPickingUp: return carrying != 0;
+    case kPickingUp:
+      return carrying != 0;
     case kSteered: {
       if (GreenMoving(character)) return false;
       TActionEntity* current = character->actionControl.GetCurrentAction();
       return !current || current->IsKindOf(TCStealthAE::kClassId);
     }
     case kAtFlag:
-    case kEngaging: return true;
-    default: return false;
+    case kEngaging:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -434,7 +458,8 @@ void TGreenFlagMB::UpdateFlagIdle(int64_t now, int64_t elapsed) {
       else if (!GreenMayStayStealthed(character))
         SetStealthState(kWaiting);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -488,7 +513,8 @@ const TTargetPrioritySet* TGreenGuardMBTargeting::GetTargetPriorities() {
 float TGreenGuardMBTargeting::GetTargetScore(TKZEntity* entity) {
   TCharacterE* minion = GetSeeker();
   if (!entity || !minion) return 0.0f;
-  const float score = GreenDistance(GreenPosition(entity), minion->GetWorldTransform().position) / kScoreDistance;
+  const float score =
+      GreenDistance(GreenPosition(entity), minion->GetWorldTransform().position) / kScoreDistance;
   return std::isfinite(score) ? std::clamp(score, 0.0f, 1.0f) : 0.0f;
 }
 
@@ -507,7 +533,8 @@ bool TGreenGuardMBTargeting::CanAttachFromHere(TKZEntity* entity) {
         (candidate->stateFlags & TCharacterE::kStateNoAttachPoint) || !candidate->IsInAttachableState())
       return false;
     if (candidate->IsDead()) return false;
-    if ((candidate->stateFlags & TCharacterE::kStateControlled) && !owner->AcceptsFlaggedTarget()) return false;
+    if ((candidate->stateFlags & TCharacterE::kStateControlled) && !owner->AcceptsFlaggedTarget())
+      return false;
   } else if (static_cast<TLocalEntity*>(entity)->IsDead()) {
     return false;
   }
@@ -539,7 +566,8 @@ bool TGreenGuardMBTargeting::PassesQuery(TKZEntity* entity) {
   query.ignoreImmunity = own ? own->attackImmuneTargets : 1;
   if (!entity->IsCharacter()) {
     // Only the objects the map marks for guarding greens.
-    if (!entity->IsKindOf(TDamageOE::kClassId) || !static_cast<TDamageOE*>(entity)->IsTargetableByGuardingGreens())
+    if (!entity->IsKindOf(TDamageOE::kClassId) ||
+        !static_cast<TDamageOE*>(entity)->IsTargetableByGuardingGreens())
       return false;
     return static_cast<TLocalEntity*>(entity)->CanBeTargetedBy(&query);
   }
@@ -547,7 +575,7 @@ bool TGreenGuardMBTargeting::PassesQuery(TKZEntity* entity) {
   if (!candidate->CanBeTargetedBy(&query)) return false;
   if (candidate->group.Get() && candidate->group.Get() == minion->group.Get()) return false;
   return (candidate->stateFlags & TCharacterE::kStateControlled) ? owner->AcceptsFlaggedTarget()
-                                                                  : owner->AcceptsUnflaggedTarget();
+                                                                 : owner->AcceptsUnflaggedTarget();
 }
 
 bool TGreenGuardMBTargeting::IsValidTarget(TKZEntity* entity) {
@@ -568,8 +596,9 @@ TGreenGuardMB::~TGreenGuardMB() {
 }
 
 const TGreenGuardMBR* TGreenGuardMB::GetGreenResource() const {
-  return resource && resource->IsKindOf(TGreenGuardMBR::kClassId) ? static_cast<const TGreenGuardMBR*>(resource)
-                                                                   : nullptr;
+  return resource && resource->IsKindOf(TGreenGuardMBR::kClassId)
+             ? static_cast<const TGreenGuardMBR*>(resource)
+             : nullptr;
 }
 
 void TGreenGuardMB::ResetState() {
@@ -605,7 +634,8 @@ bool TGreenGuardMB::IsAssisted(TKZEntity* entity) const {
     TCharacterE* other = calls.minionAt(task, i);
     if (!other || other == character) continue;
     TCBehavior* running = other->behaviorManager.GetRunning();
-    if (running && running->IsKindOf(kClassId) && static_cast<TGreenGuardMB*>(running)->victim.Get() == entity)
+    if (running && running->IsKindOf(kClassId) &&
+        static_cast<TGreenGuardMB*>(running)->victim.Get() == entity)
       return true;
   }
   return false;
@@ -616,7 +646,8 @@ bool TGreenGuardMB::IsRideable() {
   if (!host || !character || !(GreenLifeOf(host) > 0.0f) || character->IsDead()) return false;
   if (host->IsCharacter()) {
     auto* ridden = static_cast<TCharacterE*>(host);
-    if ((ridden->stateFlags & TCharacterE::kStateNoAttachPoint) || !ridden->IsInAttachableState()) return false;
+    if ((ridden->stateFlags & TCharacterE::kStateNoAttachPoint) || !ridden->IsInAttachableState())
+      return false;
     if (ridden->stateFlags & TCharacterE::kStateAttached) return false;
   } else if (!GetParentTracker(host)) {
     return false;
@@ -628,7 +659,8 @@ bool TGreenGuardMB::IsRideable() {
 bool TGreenGuardMB::IsApplicable() {
   TCBehavior* running = character ? character->behaviorManager.GetRunning() : nullptr;
   if (!running) return false;
-  if (running->IsKindOf(TGreenFlagMB::kClassId)) return static_cast<TGreenFlagMB*>(running)->AllowsAttackFromStealth();
+  if (running->IsKindOf(TGreenFlagMB::kClassId))
+    return static_cast<TGreenFlagMB*>(running)->AllowsAttackFromStealth();
   if (running->IsKindOf(TGreenGuardStealthMB::kClassId))
     return static_cast<TGreenGuardStealthMB*>(running)->AllowsAttackFromStealth();
   return false;
@@ -678,7 +710,8 @@ bool TGreenGuardMB::ReserveAttachPoint() {
   TAttachTrackerChildE* child = character ? GetChildTracker(character) : nullptr;
   if (!host || !child || !host->IsKindOf(TLocalEntity::kClassId) || !GetParentTracker(host)) return false;
   const uint8_t outside = IsAssisted(host) ? 1 : 0;
-  const int32_t key = child->RequestAttach(0, 0, static_cast<TLocalEntity*>(host), &outside, nullptr, nullptr);
+  const int32_t key =
+      child->RequestAttach(0, 0, static_cast<TLocalEntity*>(host), &outside, nullptr, nullptr);
   if (key < 0) return false;
   attachPointId = key;
   child->SetDetachCallback(key, &TGreenGuardMB::OnDetached, this);
@@ -745,7 +778,8 @@ void TGreenGuardMB::LeaveState() {
       if (TMinionE* minion = GreenMinion(character))
         minion->greenTime = AddMicrosecondsSaturated(minion->localTime, kReStealthWait);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -874,13 +908,15 @@ void TGreenGuardMB::EnterState(int32_t next) {
       if (TMinionE* minion = GreenMinion(character)) minion->greenTimers[1] = recoveryEnd;
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 
 void TGreenGuardMB::AttachedTick(int64_t elapsed) {
   auto* tracker = slipTracker.As<TCSlipperyDetachTracker>();
-  if (tracker) tracker->Advance(static_cast<float>(static_cast<double>(std::max<int64_t>(elapsed, 0)) * 1e-6));
+  if (tracker)
+    tracker->Advance(static_cast<float>(static_cast<double>(std::max<int64_t>(elapsed, 0)) * 1e-6));
   if (actionId >= 0 || character->IsDead() || (flags & kFlagStopRequested)) return;
   const TCharacterR* kind = character->GetCharacterResource();
   if (tracker && kind) {
@@ -936,7 +972,8 @@ void TGreenGuardMB::Update(int64_t now, int64_t elapsed) {
   const bool stopping = (flags & kFlagStopRequested) != 0;
   switch (guardState) {
     case kAttachJump:
-      if (!dead && !stopping && attachPointId >= 0 && GreenLifeOf(victim.As<TKZEntity>()) > 0.0f && IsRideable())
+      if (!dead && !stopping && attachPointId >= 0 && GreenLifeOf(victim.As<TKZEntity>()) > 0.0f &&
+          IsRideable())
         return;
       if (dead || stopping)
         EnterState(kJumpOff);
@@ -960,8 +997,11 @@ void TGreenGuardMB::Update(int64_t now, int64_t elapsed) {
       }
       if (actionId < 0) actionId = character->PlayStateAnimation(kRecoveryAnimation, false);
       return;
-    case kDone: Abort(); return;
-    default: return;
+    case kDone:
+      Abort();
+      return;
+    default:
+      return;
   }
 }
 
@@ -1013,7 +1053,8 @@ void TGreenGuardMB::ActionEnded(bool failed) {
       }
       recover();
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -1021,7 +1062,8 @@ int32_t TGreenGuardMB::HandleEvent(const TCBehaviorEvent& event) {
   if (event.kind == TCBehaviorEvent::kStopRequest) {
     RequestStop(nullptr);
   } else if (actionId >= 0 && event.actionId == actionId && character &&
-             (event.kind == TCBehaviorEvent::kActionFailed || event.kind == TCBehaviorEvent::kActionSucceeded)) {
+             (event.kind == TCBehaviorEvent::kActionFailed ||
+              event.kind == TCBehaviorEvent::kActionSucceeded)) {
     ActionEnded(event.kind == TCBehaviorEvent::kActionFailed);
   }
   return event.kind;
@@ -1031,13 +1073,20 @@ void TGreenGuardMB::RequestStop(TCBehavior* next) {
   if (next && next->IsKindOf(kResetBehaviorClassId)) resetRequested = 1;
   if (!(flags & (kFlagStopRequested | kFlagFinished)) && character) {
     switch (guardState) {
-      case kAttachJump: EnterState(kJumpOff); break;
-      case kAttached: LeaveVictim(); break;
+      case kAttachJump:
+        EnterState(kJumpOff);
+        break;
+      case kAttached:
+        LeaveVictim();
+        break;
       case kJumpBackIntoStealth:
       case kJumpOff:
       case kAttachedRecovery:
-      case kDone: break;
-      default: Abort(); break;
+      case kDone:
+        break;
+      default:
+        Abort();
+        break;
     }
   }
   TMinionBehavior::RequestStop(next);

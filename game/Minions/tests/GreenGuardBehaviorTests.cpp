@@ -13,8 +13,8 @@
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Minions/GreenGuardBehaviors.h"
 #include "game/Minions/MinionBehaviorResources.h"
@@ -136,7 +136,8 @@ class GreenGuards : public BehaviorWorldFixture {
     auto* volume = new TAttachTrackerVolumeR;
     trackerKind.volumes.volumes.Add(volume);
     volume->Release();
-    for (int32_t i = 0; i < trackerKind.props.GetCount(); ++i) trackerKind.props.GetProp(i)->linkedVolumes.Add(0);
+    for (int32_t i = 0; i < trackerKind.props.GetCount(); ++i)
+      trackerKind.props.GetProp(i)->linkedVolumes.Add(0);
     TAttachVolumeInstance instance;
     const TEVector3 at = host->GetWorldTransform().position;
     instance.outer = {at, {0.0f, 1.0f, 0.0f}, 0.5f};
@@ -204,7 +205,8 @@ TEST_F(GreenGuards, AnAssistLeapsFromOutsideTheVolumesOnlyWithinTheDeviation) {
     int32_t z;  // the minion's node: 24 is the host's
     bool valid;
   };
-  for (const Case& c : {Case{false, 20, false}, Case{true, 20, true}, Case{true, 12, false}, Case{false, 24, true}}) {
+  for (const Case& c :
+       {Case{false, 20, false}, Case{true, 20, true}, Case{true, 12, false}, Case{false, 24, true}}) {
     SCOPED_TRACE(testing::Message() << c.assisted << " from node " << c.z);
     MoveTo(minion, 20, c.z);
     riding->victim = c.assisted ? host : nullptr;
@@ -527,10 +529,12 @@ TEST_F(GreenGuards, TheWaitingBearerAnimatesItsFlagAtMostEveryFiveSeconds) {
     int64_t at;
     size_t played;
   };
-  for (const Step& s : {Step{1000000, 1}, Step{4999999, 1}, Step{5000000, 2}, Step{9000000, 2}, Step{10000000, 3}}) {
+  for (const Step& s :
+       {Step{1000000, 1}, Step{4999999, 1}, Step{5000000, 2}, Step{9000000, 2}, Step{10000000, 3}}) {
     // The last animation ended.
     if (bearer->stealthActionId >= 0)
-      bearer->HandleEvent(TCBehaviorEvent{TCBehaviorEvent::kActionSucceeded, bearer->stealthActionId, nullptr});
+      bearer->HandleEvent(
+          TCBehaviorEvent{TCBehaviorEvent::kActionSucceeded, bearer->stealthActionId, nullptr});
     minion->localTime = start + s.at;
     bearer->UpdateFlagIdle(minion->localTime, 33000);
     EXPECT_EQ(bearer->stealthState, TGreenFlagMB::kWaiting);
