@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "game/Minions/GreenGuardBehaviors.h"
 #include "game/Minions/GreenMinionAttackBehavior.h"
 #include "game/Minions/GreenMinionAttackResource.h"
 #include "game/Minions/MinionBehaviorResources.h"
