@@ -74,16 +74,14 @@ float GreenDistance(const TEVector3& a, const TEVector3& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// The distance from the minion to the nearest point of the entity; the
-// centres' distance when no closest point is found.
+// The distance from the minion to the nearest point of the entity;
+// +infinity when none is found.
 float GreenTargetDistance(TCharacterE* minion, TKZEntity* entity) {
   TMoveTarget location;
   SetMoveTargetEntity(entity, &location);
   float distance = 0.0f;
-  const int32_t found = minion->DistanceToLocation(location, &distance);
+  minion->DistanceToLocation(location, &distance);
   ClearMoveTarget(&location);
-  if (found < 0 || !std::isfinite(distance))
-    distance = GreenDistance(minion->GetWorldTransform().position, GreenPosition(entity));
   return std::max(distance, 0.0f);
 }
 

@@ -86,12 +86,8 @@ bool GroundUnit(const TEVector3& from, const TEVector3& to, TEVector3* out) {
 // The distance from the character to the closest point of the target's
 // entity; negative when the target has no entity or no closest point.
 float TargetDistance(TCharacterE* character, const TMoveTarget& target) {
-  if (!target.entity.Get()) return -1.0f;
-  TEVector3 point;
   float distance = kInfinity;
-  if (GetMoveTargetClosestPoint(character->GetWorldTransform().position, target, &point, &distance) < 0)
-    return -1.0f;
-  return distance;
+  return character->DistanceToLocation(target, &distance) < 0 ? -1.0f : distance;
 }
 
 // The node nearest to the centre within the radius that the character can
