@@ -48,12 +48,14 @@ void THaloSpell::CollectMinions(std::vector<TCharacterE*>* out) const {
   }
 }
 
-void THaloSpell::AddEffectToMinions(uint32_t classId) {
+template <class Effect>
+void THaloSpell::AddEffectToMinions() {
   std::vector<TCharacterE*> minions;
   CollectMinions(&minions);
   for (TCharacterE* minion : minions) {
     TERef made;
-    if (CreateObjectByClassId(classId, made) != S_OK || !made->IsKindOf(TCEffect::kClassId)) continue;
+    TECreateObject<Effect>(made);
+    if (!made.Get()) continue;
     TCEffectSetup setup;
     setup.count = -1;
     setup.firstDelay = 1.0f;
@@ -92,12 +94,12 @@ void THaloSpell::Stop() {
 
 void THaloSpell::BeginCharge() {
   TPlayerStagedSpell::BeginCharge();
-  AddEffectToMinions(TCHaloStartingEffect::kClassId);
+  AddEffectToMinions<TCHaloStartingEffect>();
 }
 
 void THaloSpell::BeginDominationCharge() {
   TPlayerStagedSpell::BeginDominationCharge();
-  AddEffectToMinions(TCHaloChargingEffect::kClassId);
+  AddEffectToMinions<TCHaloChargingEffect>();
 }
 
 void THaloSpell::EndCharge() {

@@ -52,5 +52,7 @@ class THaloSpell : public TPlayerStagedSpell {
   const THaloSpellSettings* HaloSettings() const;
   // The player's minions, in member order.
   void CollectMinions(std::vector<TCharacterE*>* out) const;
-  void AddEffectToMinions(uint32_t classId);
+  // A new effect of the class, set up endless, on every minion.
+  template <class Effect>
+  void AddEffectToMinions();
 };
