@@ -18,7 +18,7 @@
 namespace {
 
 // The fraction of a play length, rounded microseconds (0 for nothing).
-int64_t KeyTimeOf(int64_t length, float fraction) {
+int64_t ShockwaveKeyTime(int64_t length, float fraction) {
   if (length <= 0 || !(fraction > 0.0f)) return 0;
   const double at = std::round(static_cast<double>(length) * static_cast<double>(fraction));
   return at < static_cast<double>(length) ? static_cast<int64_t>(at) : length;
@@ -123,7 +123,7 @@ void THaloSpell::CastDestruction() {
   shockwaveDuration = halo ? SpellSecondsToMicroseconds(halo->shockwaveDuration) : 0;
   if (stage != kStageDestructionCast) return;
   const int64_t length = globalSettings ? globalSettings->destructionAnimation.GetPlayDuration() : 0;
-  const int64_t keyTime = KeyTimeOf(length, globalSettings ? globalSettings->destructionKeyFrame : 0.0f);
+  const int64_t keyTime = ShockwaveKeyTime(length, globalSettings ? globalSettings->destructionKeyFrame : 0.0f);
   // The stage lasts at least until the shockwave is full.
   if (stageLength - keyTime < shockwaveDuration) stageLength = keyTime + shockwaveDuration;
 }

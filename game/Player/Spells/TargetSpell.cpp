@@ -24,20 +24,20 @@ constexpr uint32_t kBlockEntityClassId = 0x461030;
 constexpr const char* kFixedThresholdAlias = "S3_FAY";
 constexpr float kFixedThreshold = 200.0f;
 
-TCharacterE* AsCharacter(TKZEntity* entity) {
+TCharacterE* AsTargetCharacter(TKZEntity* entity) {
   return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
 }
 
-TLifeTrackerE* OwnTracker(TKZEntity* entity) {
+TLifeTrackerE* TargetTracker(TKZEntity* entity) {
   return entity && entity->IsKindOf(TLocalEntity::kClassId) ? static_cast<TLocalEntity*>(entity)->GetOwnLifeTracker()
                                                             : nullptr;
 }
 
-bool InWorld(const TKZEntity* entity) { return entity && (entity->flags & TKZEntity::kFlagActive); }
+bool IsTargetInWorld(const TKZEntity* entity) { return entity && (entity->flags & TKZEntity::kFlagActive); }
 
 // A value of the character resource's effect defences; the fallback
 // without a resource.
-float DefenseOf(TCharacterE* character, const char* property, float fallback) {
+float TargetDefenseOf(TCharacterE* character, const char* property, float fallback) {
   const TCharacterR* own = character ? character->GetCharacterResource() : nullptr;
   const int32_t index = TCEffectDefenses::IndexOf(property);
   return own && index >= 0 ? own->effectDefenses.values[index] : fallback;
@@ -46,14 +46,14 @@ float DefenseOf(TCharacterE* character, const char* property, float fallback) {
 // Numbered events of the avatar to a target: a character's script event,
 // an object's or block's own.
 void TellTarget(TKZEntity* entity, int32_t event, TCharacterE* avatar) {
-  if (TCharacterE* character = AsCharacter(entity)) {
+  if (TCharacterE* character = AsTargetCharacter(entity)) {
     character->FireScriptEvent(event, avatar);
   } else if (entity && (entity->IsKindOf(kObjectEntityClassId) || entity->IsKindOf(kBlockEntityClassId))) {
     static_cast<TLocalEntity*>(entity)->RaiseScriptEvent(event, avatar);
   }
 }
 
-float Clamp01(float value) {
+float ClampProgress(float value) {
   if (!(value > 0.0f)) return 0.0f;
   return value < 1.0f ? value : 1.0f;
 }
@@ -97,8 +97,8 @@ void TTargetSpell::AddTarget(TKZEntity* entity) {
   TCharacterE* avatar = GetAvatar();
   Target record;
   record.entity = entity;
-  if (TCharacterE* character = AsCharacter(entity)) {
-    const float r = DefenseOf(character, "Target Spell Slowdown", 0.0f);
+  if (TCharacterE* character = AsTargetCharacter(entity)) {
+    const float r = TargetDefenseOf(character, "Target Spell Slowdown", 0.0f);
     const float strength = 1.0f - r;
     if (strength < 1.0f) {
       TECreateObject<TCSubdueDE>(record.subdue);
@@ -126,7 +126,7 @@ void TTargetSpell::AddTarget(TKZEntity* entity) {
 
 void TTargetSpell::ReleaseRecord(Target& record, bool tell) {
   auto* entity = record.entity.As<TKZEntity>();
-  TCharacterE* character = AsCharacter(entity);
+  TCharacterE* character = AsTargetCharacter(entity);
   // The protection this record raised goes, whatever became of the
   // character meanwhile (killed otherwise and brought back, or gone).
   if (record.captured) {
@@ -138,7 +138,7 @@ void TTargetSpell::ReleaseRecord(Target& record, bool tell) {
     character->targetState = 0;
   }
   record.subdue.ReleaseRef();
-  if (tell && InWorld(entity)) TellTarget(entity, kEventReleased, GetAvatar());
+  if (tell && IsTargetInWorld(entity)) TellTarget(entity, kEventReleased, GetAvatar());
 }
 
 void TTargetSpell::RemoveTarget(size_t index) {
@@ -157,8 +157,8 @@ void TTargetSpell::DropInvalidTargets() {
   for (size_t i = targets.size(); i-- > 0;) {
     if (i >= targets.size()) continue;
     auto* entity = targets[i].entity.As<TKZEntity>();
-    TLifeTrackerE* tracker = OwnTracker(entity);
-    bool valid = tracker && tracker->life > 0.0f && InWorld(entity) && avatar &&
+    TLifeTrackerE* tracker = TargetTracker(entity);
+    bool valid = tracker && tracker->life > 0.0f && IsTargetInWorld(entity) && avatar &&
                  entity->IsKindOf(TKZLocalEntity::kClassId);
     if (valid) {
       const TEVector3& at = static_cast<TKZLocalEntity*>(entity)->worldTransform.position;
@@ -196,7 +196,7 @@ void TTargetSpell::AcquireTargets() {
 
 void TTargetSpell::ShowProgress(int32_t highest, float progress) {
   stageLength = 1000000;
-  elapsed = static_cast<int64_t>(std::llround(static_cast<double>(Clamp01(progress)) * 1000000.0));
+  elapsed = static_cast<int64_t>(std::llround(static_cast<double>(ClampProgress(progress)) * 1000000.0));
   int32_t shown = kStageNone;
   if (highest == kTargetSubdued)
     shown = kStageCharge;
@@ -222,8 +222,8 @@ void TTargetSpell::ApplyTargets(int64_t tick) {
     Target& record = targets[i];
     TERef hold = record.entity;
     auto* entity = hold.As<TKZEntity>();
-    TLifeTrackerE* tracker = OwnTracker(entity);
-    TCharacterE* character = AsCharacter(entity);
+    TLifeTrackerE* tracker = TargetTracker(entity);
+    TCharacterE* character = AsTargetCharacter(entity);
     const auto deal = [&](const TDamageValues& values) {
       if (!tracker || seconds <= 0.0f) return;
       TDamageValues scaled;
@@ -252,7 +252,7 @@ void TTargetSpell::ApplyTargets(int64_t tick) {
       }
       case kTargetWornDown: {
         if (!character) break;
-        const float own3 = DefenseOf(character, "Target Spell Execute Resistance", -1.0f);
+        const float own3 = TargetDefenseOf(character, "Target Spell Execute Resistance", -1.0f);
         float threshold = own->stageThreeThreshold;
         if (own3 >= 0.0f)
           threshold = own3 < threshold ? own3 : threshold;

@@ -31,17 +31,17 @@ constexpr int64_t kHaloTick = 50000;
 
 // The world's area damage as the test sees it: every candidate inside the
 // sphere that the event's filter does not spare is hit.
-std::vector<TCharacterE*> g_candidates;
-std::vector<TKZEntity*> g_hits;
+std::vector<TCharacterE*> g_haloCandidates;
+std::vector<TKZEntity*> g_haloHits;
 int32_t DealToCandidates(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
   int32_t n = 0;
-  for (TCharacterE* c : g_candidates) {
+  for (TCharacterE* c : g_haloCandidates) {
     const TEVector3& at = c->worldTransform.position;
     const float dx = at.x - sphere->centre.x, dz = at.z - sphere->centre.z;
     if (std::sqrt(dx * dx + dz * dz) > sphere->radius) continue;
     if (event->victimFilter && event->victimFilter(c, event->filterData) != 0) continue;
     c->lifeTracker.ApplyDamage(event->source.As<TKZEntity>(), &event->damage, 3, true);
-    g_hits.push_back(c);
+    g_haloHits.push_back(c);
     ++n;
   }
   return n;
@@ -83,8 +83,8 @@ class HaloSpellTest : public worldtest::WorldFixture {
   }
   void TearDown() override {
     TCharacterE::SetAreaDamageDealer(nullptr);
-    g_candidates.clear();
-    g_hits.clear();
+    g_haloCandidates.clear();
+    g_haloHits.clear();
     manager().Reset();
     control().SetAvatar(nullptr);
     for (TERef& ref : placed)
@@ -208,8 +208,8 @@ TEST_F(HaloSpellTest, TheShockwaveProlongsDestructionAndHurtsEachCharacterOnce) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.duration);
     settings->shockwaveDuration = c.duration;
-    g_candidates = {Add<TCharacterE>(0.0f, 2.0f), Add<TCharacterE>(6.0f, 0.0f), Add<TCharacterE>(0.0f, 12.0f)};
-    g_hits.clear();
+    g_haloCandidates = {Add<TCharacterE>(0.0f, 2.0f), Add<TCharacterE>(6.0f, 0.0f), Add<TCharacterE>(0.0f, 12.0f)};
+    g_haloHits.clear();
     StartHalo();
     manager().Update(0, 100000);  // stage two
     manager().Update(0, 150000);  // the flatline
@@ -223,7 +223,7 @@ TEST_F(HaloSpellTest, TheShockwaveProlongsDestructionAndHurtsEachCharacterOnce) 
     if (c.duration == 2.0f) {
       for (int i = 0; i < 20; ++i) manager().Update(0, kHaloTick);  // 1 s after the key frame
       EXPECT_NEAR(spell()->GetShockwaveRadius(), 5.0f, 1e-4f) << "half grown";
-      EXPECT_EQ(g_hits, (std::vector<TKZEntity*>{g_candidates[0]})) << "the near one, once";
+      EXPECT_EQ(g_haloHits, (std::vector<TKZEntity*>{g_haloCandidates[0]})) << "the near one, once";
     }
     int32_t updates = 0;
     while (manager().GetSpell() && updates < 200) {
@@ -231,9 +231,9 @@ TEST_F(HaloSpellTest, TheShockwaveProlongsDestructionAndHurtsEachCharacterOnce) 
       ++updates;
     }
     EXPECT_EQ(manager().GetSpell(), nullptr);
-    EXPECT_EQ(g_hits, (std::vector<TKZEntity*>{g_candidates[0], g_candidates[1]})) << "each once, in reach order";
-    EXPECT_FLOAT_EQ(g_candidates[0]->lifeTracker.life, 45.0f);
-    EXPECT_FLOAT_EQ(g_candidates[2]->lifeTracker.life, 50.0f) << "beyond the full radius";
+    EXPECT_EQ(g_haloHits, (std::vector<TKZEntity*>{g_haloCandidates[0], g_haloCandidates[1]})) << "each once, in reach order";
+    EXPECT_FLOAT_EQ(g_haloCandidates[0]->lifeTracker.life, 45.0f);
+    EXPECT_FLOAT_EQ(g_haloCandidates[2]->lifeTracker.life, 50.0f) << "beyond the full radius";
     manager().Cancel();
   }
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int64_t kTick = 33333;
+constexpr int64_t kTargetTick = 33333;
 
 class TargetSpellTest : public worldtest::WorldFixture {
  protected:
@@ -111,7 +111,7 @@ class TargetSpellTest : public worldtest::WorldFixture {
     manager().Update(0, 250000);
   }
   void Ticks(int32_t n) {
-    for (int32_t i = 0; i < n; ++i) manager().Update(0, kTick);
+    for (int32_t i = 0; i < n; ++i) manager().Update(0, kTargetTick);
   }
   int32_t Count(int32_t event) const {
     int32_t n = 0;
