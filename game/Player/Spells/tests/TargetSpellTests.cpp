@@ -15,6 +15,7 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
 #include "game/Player/Spells/PlayerSpells.h"
 #include "game/Player/Spells/SpellManager.h"
@@ -26,6 +27,18 @@
 namespace {
 
 constexpr int64_t kTargetTick = 33333;
+
+// A damageable object that notes the events it is told.
+class NotedObject : public TDamageOE {
+ public:
+  int32_t RaiseScriptEvent(int32_t event, TKZEntity* other) override {
+    events.push_back(event);
+    others.push_back(other);
+    return 0;
+  }
+  std::vector<int32_t> events;
+  std::vector<TKZEntity*> others;
+};
 
 class TargetSpellTest : public worldtest::WorldFixture {
  protected:
@@ -284,6 +297,32 @@ TEST_F(TargetSpellTest, WithAnAimedTargetTheSpellAcquiresNoOther) {
   EXPECT_EQ(aimed->lifeTracker.protectionCount, 0);
   control().focusTarget.ReleaseRef();
   control().focusLocked = 0;
+}
+
+// An object is a target of its own kind: told 75 and 76 through its own
+// events, worn by "Inanimate Damage", its progress its share of life left;
+// the spell shows stage 0 while it holds only objects.
+TEST_F(TargetSpellTest, AnObjectIsToldAndWornByTheInanimateDamage) {
+  settings->inanimateDamage.channels[0] = 30.0f;
+  placed.emplace_back();
+  placed.back().Adopt(new NotedObject);
+  auto* object = placed.back().As<NotedObject>();
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(object), 0);
+  object->lifeTracker.life = object->lifeTracker.maximumLife = 40.0f;
+  object->boundingSphere = {{0.0f, 1.0f, 2.0f}, 0.5f};
+  object->worldTransform.position = {0.0f, 1.0f, 2.0f};
+  Octree().RemoveEntity(object);
+  Octree().InsertEntity(object);
+  Hold();
+  ASSERT_NE(spell(), nullptr);
+  Ticks(2);
+  EXPECT_EQ(object->events, (std::vector<int32_t>{TTargetSpell::kEventTargeted}));
+  EXPECT_EQ(object->others[0], avatar());
+  EXPECT_LT(object->lifeTracker.life, 40.0f);
+  EXPECT_EQ(manager().GetChargeState(), 0);
+  EXPECT_NEAR(static_cast<double>(spell()->elapsed), 1000000.0 * object->lifeTracker.life / 40.0, 1.0);
+  manager().Cancel();
+  EXPECT_EQ(object->events, (std::vector<int32_t>{TTargetSpell::kEventTargeted, TTargetSpell::kEventReleased}));
 }
 
 }  // namespace
