@@ -5,9 +5,11 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Player/Spells/HaloSpell.h"
 #include "game/Player/Spells/MinionSpell.h"
 #include "game/Player/Spells/PlayerSpell.h"
 #include "game/Player/Spells/PossessionSpell.h"
+#include "game/Player/Spells/TargetSpell.h"
 #include "game/Settings/System/ResourceManager.h"
 
 namespace {
@@ -269,6 +271,7 @@ const TSettingsField TTargetSpellSettings::kFieldRows[] = {
 };
 VT_SETTINGS_TABLE_BY_ID(TTargetSpellSettings);
 TTargetSpellSettings::TTargetSpellSettings() { InitSettingsFields(this, kFields); }
+void TTargetSpellSettings::CreateSpell(TERef& out) { TECreateObject<TTargetSpell>(out); }
 
 #define VT_COST_ROWS(Class)                                                                                       \
   EditFloat("ManaCost (Domination)", "Mana Cost of the Domination spell", VT_SETTING_AT(Class, dominationManaCost), \
@@ -297,6 +300,7 @@ const TSettingsField THaloSpellSettings::kFieldRows[] = {
 };
 VT_SETTINGS_TABLE_BY_ID(THaloSpellSettings);
 THaloSpellSettings::THaloSpellSettings() { InitSettingsFields(this, kFields); }
+void THaloSpellSettings::CreateSpell(TERef& out) { TECreateObject<THaloSpell>(out); }
 
 #define VT_SACRIFICE_TEXT(colour) "Effects placed on the Vorthane (Destruction) when sacrificing a " colour
 const TSettingsField TMinionSpellSettings::kFieldRows[] = {

@@ -176,6 +176,7 @@ class TTargetSpellSettings : public TPlayerSpellSettings {
 
  public:
   TTargetSpellSettings();
+  void CreateSpell(TERef& out) override;
 
   int32_t maxTargets = 1;
   TDamageValues stageOneDamage;
@@ -192,6 +193,7 @@ class THaloSpellSettings : public TPlayerSpellSettings {
 
  public:
   THaloSpellSettings();
+  void CreateSpell(TERef& out) override;
 
   TMultimediaR shockwaveMultimedia;
   TCEffectRList dominationEffects;
