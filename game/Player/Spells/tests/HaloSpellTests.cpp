@@ -22,6 +22,7 @@
 #include "game/Player/Spells/SpellManager.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "kz/World/KZWorld.h"
+#include "game/Player/Spells/tests/SpellWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REAnimation.h"
 
@@ -47,31 +48,11 @@ int32_t DealToCandidates(TKZWorld*, const TRESphere* sphere, TDamageEvent* event
   return n;
 }
 
-class HaloSpellTest : public worldtest::WorldFixture {
+class HaloSpellTest : public spellworld::SpellWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    StartupBaseLibrary();
-    RegisterPlayerSpellClasses();
-  }
   void SetUp() override {
-    mapEdge = 64;
-    WorldFixture::SetUp();
-    StartupBaseLibrary();
-    RegisterCharacterClasses();
-    RegisterClientCommandClasses();
-    RegisterPlayerSpellClasses();
-    Start();
-    avatarHeld.Adopt(new TCharacterE);
-    ASSERT_EQ(avatar()->BindResource(&kind), 0);
-    ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(avatar()), 0);
-    avatar()->lifeTracker.life = avatar()->lifeTracker.maximumLife = 100.0f;
-    avatar()->mana = 1000.0f;
-    avatar()->worldTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-    avatar()->group = &player;
-    player.AddMember(avatar());
-    player.GetTower().tower.spellUpgradeLevels[1] = 1;
-    control().SetAvatar(avatar());
-    manager().Bind(&control(), &library);
+    StartWorld();
+    PlaceAvatar(&kind, 1);
     settings = static_cast<THaloSpellSettings*>(library.GetLevelSettings(TPlayerSpellSettingsLibrary::kHaloSpell, 2, 1));
     ASSERT_NE(settings, nullptr);
     settings->stageOneDuration = 0.1f;
@@ -85,20 +66,10 @@ class HaloSpellTest : public worldtest::WorldFixture {
     TCharacterE::SetAreaDamageDealer(nullptr);
     g_haloCandidates.clear();
     g_haloHits.clear();
-    manager().Reset();
-    control().SetAvatar(nullptr);
     for (TERef& ref : placed)
       if (auto* c = ref.As<TCharacterE>()) c->group.ReleaseRef();
-    avatar()->group.ReleaseRef();
-    ClearEntityMembers(&player.members);
-    player.leader.ReleaseRef();
-    manager().Bind(nullptr, nullptr);
-    map.Deactivate();
-    WorldFixture::TearDown();
+    StopWorld();
   }
-  TCharacterE* avatar() { return avatarHeld.As<TCharacterE>(); }
-  TPlayerControl& control() { return player.control; }
-  TPlayerSpellManager& manager() { return control().spellManager; }
   THaloSpell* spell() {
     TPlayerSpell* running = manager().GetSpell();
     return running && running->IsKindOf(THaloSpell::kClassId) ? static_cast<THaloSpell*>(running) : nullptr;
@@ -132,11 +103,6 @@ class HaloSpellTest : public worldtest::WorldFixture {
     return e && !e->ended;
   }
 
-  TCharacterR kind;
-  TERef avatarHeld;
-  std::vector<TERef> placed;
-  TPlayerE player;
-  TPlayerSpellSettingsLibrary library;
   THaloSpellSettings* settings = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include "game/Player/Spells/TargetSpell.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/World/KZWorld.h"
+#include "game/Player/Spells/tests/SpellWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
 namespace {
@@ -40,38 +41,17 @@ class NotedObject : public TDamageOE {
   std::vector<TKZEntity*> others;
 };
 
-class TargetSpellTest : public worldtest::WorldFixture {
+class TargetSpellTest : public spellworld::SpellWorldTest {
  protected:
-  // Before the fixture's library is made: it fills its lists by class id.
-  static void SetUpTestSuite() {
-    StartupBaseLibrary();
-    RegisterPlayerSpellClasses();
-  }
   void SetUp() override {
-    mapEdge = 64;
-    WorldFixture::SetUp();
-    StartupBaseLibrary();
-    RegisterCharacterClasses();
-    RegisterClientCommandClasses();
-    RegisterPlayerSpellClasses();
-    Start();
+    StartWorld();
     kind.globalOnEventScript.name = "global";
     ASSERT_TRUE(kind.globalOnEventScript.SetChunk("return true", 11));
     SetDefense("SubduePoints", 0.5f);  // the spell's own subdue completes at once
     SetDefense("Target Spell Slowdown", 0.4f);
     world.Scripts()->onRun = [this](const std::string&) { events.push_back(world.Scripts()->GetEvent()); };
 
-    avatarHeld.Adopt(new TCharacterE);
-    ASSERT_EQ(avatar()->BindResource(&avatarKind), 0);
-    ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(avatar()), 0);
-    avatar()->lifeTracker.life = avatar()->lifeTracker.maximumLife = 100.0f;
-    avatar()->mana = 1000.0f;
-    avatar()->worldTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};  // facing +z
-    avatar()->group = &player;
-    player.AddMember(avatar());
-    player.GetTower().tower.spellUpgradeLevels[0] = 1;
-    control().SetAvatar(avatar());
-    manager().Bind(&control(), &library);
+    PlaceAvatar(&avatarKind, 0);
     settings = static_cast<TTargetSpellSettings*>(
         library.GetLevelSettings(TPlayerSpellSettingsLibrary::kTargetSpell, 2, 1));
     ASSERT_NE(settings, nullptr);
@@ -79,23 +59,13 @@ class TargetSpellTest : public worldtest::WorldFixture {
   }
   void TearDown() override {
     world.Scripts()->onRun = nullptr;
-    manager().Reset();
-    control().SetAvatar(nullptr);
     for (TERef& ref : placed) Octree().RemoveEntity(ref.As<TKZLocalEntity>());
-    avatar()->group.ReleaseRef();
-    ClearEntityMembers(&player.members);
-    player.leader.ReleaseRef();
-    manager().Bind(nullptr, nullptr);
-    map.Deactivate();
-    WorldFixture::TearDown();
+    StopWorld();
   }
   void SetDefense(const char* name, float value) {
     kind.effectDefenses.values[TCEffectDefenses::IndexOf(name)] = value;
   }
   TKZEOctree& Octree() { return world.GetEntityManager().GetEntityOctree(); }
-  TCharacterE* avatar() { return avatarHeld.As<TCharacterE>(); }
-  TPlayerControl& control() { return player.control; }
-  TPlayerSpellManager& manager() { return control().spellManager; }
   TTargetSpell* spell() {
     TPlayerSpell* running = manager().GetSpell();
     return running && running->IsKindOf(TTargetSpell::kClassId) ? static_cast<TTargetSpell*>(running) : nullptr;
@@ -132,12 +102,6 @@ class TargetSpellTest : public worldtest::WorldFixture {
     return n;
   }
 
-  TCharacterR kind;
-  TCharacterR avatarKind;
-  TERef avatarHeld;
-  std::vector<TERef> placed;
-  TPlayerE player;
-  TPlayerSpellSettingsLibrary library;
   TTargetSpellSettings* settings = nullptr;
   std::vector<int32_t> events;
 };
