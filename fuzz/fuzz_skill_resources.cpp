@@ -1,11 +1,13 @@
 // A skill resource list of any classes and fields, resolved with a kind,
 // rebuilt into a character's live skills and used: the cost check, a use
 // (with a burst modifier), the bolt's refire delay and a trigger; the area,
-// force field, toggle and minion skills' own values too. The first
+// force field, toggle and minion skills' own values, the hold's rating,
+// the run-and-gun fire test and the suction and cone setters too. The first
 // byte chooses how the list comes: bit 0 set, read from the rest as an
 // archive (bit 7 chooses the byte-swapping reader); clear, thirteen-byte
 // records of a class index, a mana cost, a refire delay (or the family's
-// float) and a shot count (or the shields' multiplayer cost).
+// float) and a shot count (or the shields' multiplayer cost; the suction's
+// second float).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(&percent, data + at + 5, 4);
         blue->SetRestoredLife(percent);
       }
+      if (auto* gun = made.As<TCVacuumGunSR>()) {
+        float low, high;
+        std::memcpy(&low, data + at + 5, 4);
+        std::memcpy(&high, data + at + 9, 4);
+        gun->suctionForce.SetMinAcceleration(low);
+        gun->suctionForce.SetMaxAcceleration(high);
+        gun->suctionForce.SetMaxInitialSpeed(low);
+        gun->suctionForce.SetMinInitialSpeed(high);
+        gun->suctionForce.SetMaxSpeed(low);
+      }
+      if (auto* runAndGun = made.As<TCRunAndGunSR>()) {
+        float degrees;
+        std::memcpy(&degrees, data + at + 5, 4);
+        runAndGun->SetMaxDeviationAngle(degrees);
+      }
       list.As<TCSkillResourceList>()->Add(resource);
       if (data[at] & 0x80) list.As<TCSkillResourceList>()->Add(resource);  // listed twice
     }
@@ -108,6 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.use.burst = (i & 1) ? &more : nullptr;
     const char* message = nullptr;
     if (skill->CanUse(request, &message) >= 0) skill->Use(request, &message);
+    if (auto* hold = dynamic_cast<TOAbstractHoldS*>(skill)) {
+      float rating = 0.0f;
+      hold->RateHoldTarget(&character, request.target, &rating);
+    }
+    if (auto* runAndGun = dynamic_cast<TCRunAndGunS*>(skill)) runAndGun->CanFire(request, &message);
     TSkillTriggerRecord record;
     AssignMoveTarget(&record.target, request.target);
     skill->OnTrigger(record);

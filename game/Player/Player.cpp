@@ -17,6 +17,7 @@
 #include "game/Player/PlayerImage.h"
 #include "game/Player/PlayerMinimap.h"
 #include "game/Player/PlayerView.h"
+#include "game/Player/Spells/PossessionSpell.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Settings/Records/Statistics.h"
 #include "game/Settings/System/InterfaceSettings.h"
@@ -371,6 +372,7 @@ void InstallPlayerCharacterServices() {
   InstallPlayerTaskCalls();
   InstallPlayerMinionCalls();
   InstallPlayerMachineCalls();
+  InstallEvilPresenceCalls();
   task_targets::InstallPlayerSendTargetCalls();
   InstallPlayerMinimapReveal();
   TLookAtServices lookAt;

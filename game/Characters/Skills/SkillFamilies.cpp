@@ -304,22 +304,26 @@ void SetConsumedHoldMaker(TConsumedHoldMaker maker) { g_consumedHoldMaker = make
 
 int32_t TCConsumeS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) {
   (void)destination;
+  if (!owner) return -1;
+  // A touch on what cannot be eaten holds nothing, yet the touch was made.
   auto* entity = record.target.entity.As<TKZEntity>();
-  if (!owner || !entity || !entity->IsCharacter() || entity == owner || !g_consumedHoldMaker) return -1;
+  if (!entity || !entity->IsCharacter() || entity == owner) return 0;
   auto* victim = static_cast<TCharacterE*>(entity);
   const TCSkillResource* kind = GetResource();
-  if (!owner->CanTarget(victim, kind ? kind->attackImmuneTargets : true)) return -1;
+  if (!owner->CanTarget(victim, kind ? kind->attackImmuneTargets : true)) return 0;
   const int32_t key = victim->attachChild.RequestAttach(kMouthPointType, 0, owner, nullptr, nullptr, nullptr);
-  if (key < 0) return -1;
+  if (key < 0) return 0;
   const auto* consume = resource.As<TCConsumeSR>();
   TERef made;
-  auto* behavior = g_consumedHoldMaker(victim, key, kHeldMovementMode, consume ? consume->duration : 3.0f, made)
-                       ? made.As<TCBehavior>()
-                       : nullptr;
+  const bool accepted =
+      g_consumedHoldMaker &&
+      g_consumedHoldMaker(victim, key, kHeldMovementMode, consume ? consume->duration : 3.0f, made);
+  auto* behavior = made.As<TCBehavior>();
   if (!behavior) {
-    // Refused: the reserved point goes back and the victim stays as it was.
+    // Refused or never made: the reserved point goes back and the victim
+    // stays as it was.
     victim->attachChild.Detach(key);
-    return -1;
+    return g_consumedHoldMaker && !accepted ? 0 : -2;
   }
   // Forced, it is the victim's only candidate; queued, it starts, as it is
   // never applicable by itself.
@@ -681,6 +685,7 @@ int32_t TOAbstractShieldS::ApplyEffect(const TSkillTriggerRecord& record, TEObje
   setup.radius = kind->radius;
   setup.manaCost = kind->GetTriggerManaCost();
   setup.manaPerMaxHealth = kind->manaPerMaxHealth;
+  setup.targetMultimedia = const_cast<TMultimediaR*>(&kind->targetMedia);  // outlives the effect
   setup.blocksProjectiles = kind->antiProjectileCollider ? 1 : 0;
   setup.knocksBackAirborne = kind->knockBackAirborne ? 1 : 0;
   auto* made = static_cast<TCEffect*>(effect);

@@ -4,6 +4,8 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/Effects.h"
+#include "game/Characters/Skills/SkillFamilies.h"
+#include "game/Entity/Values/ObeliskQuery.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerControl.h"
@@ -104,4 +106,16 @@ void TPossessionSpell::GetTargets(std::vector<TKZEntity*>* out) const {
   TPlayerTask* task = player ? player->taskManager.FindPossessionObeliskTask() : nullptr;
   if (task && task->IsKindOf(TPossessionObeliskPT::kClassId))
     if (TPossessionObeliskOE* obelisk = static_cast<TPossessionObeliskPT*>(task)->GetObelisk()) out->push_back(obelisk);
+}
+
+void InstallEvilPresenceCalls() {
+  SetPossessionObeliskStateQuery([](TEObject* entity) -> int32_t {
+    return entity->IsKindOf(TPossessionObeliskOE::kClassId) ? static_cast<TPossessionObeliskOE*>(entity)->obeliskState
+                                                             : -1;
+  });
+  SetEvilPresenceClaim([](TCharacterE* owner) {
+    auto* player = owner ? owner->group.As<TPlayerE>() : nullptr;
+    if (!player) return;
+    if (TPlayerTask* task = player->taskManager.FindPossessionObeliskTask()) player->control.StartPossession(task);
+  });
 }

@@ -47,3 +47,8 @@ class TPossessionSpell : public TPlayerSpell {
   const TPossessionSpellSettings* PossessionSettings() const;
   int64_t CastLength() const;
 };
+
+// The evil presence spell's answers: an obelisk's state for its check, and
+// the claim that starts the possession of the player's first open obelisk
+// task.
+void InstallEvilPresenceCalls();
