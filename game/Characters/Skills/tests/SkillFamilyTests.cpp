@@ -481,7 +481,7 @@ TEST(SkillFamilyForms, AForceFieldRunsItsWholeSecondsOrUntilSwitchedOff) {
   const struct {
     float duration;
     int32_t count;
-  } cases[] = {{2.9f, 2}, {0.0f, -1}, {0.000001f, -1}, {1.0f, 1}, {0.5f, 0}, {-3.0f, -1}, {1e30f, INT32_MAX}};
+  } cases[] = {{2.9f, 2}, {0.0f, -1}, {0.000001f, -1}, {1.0f, 1}, {0.5f, 0}, {-3.0f, 0}, {1e30f, INT32_MAX}};
   for (const auto& c : cases) {
     TCForceFieldSR field;
     field.duration = c.duration;
@@ -489,7 +489,7 @@ TEST(SkillFamilyForms, AForceFieldRunsItsWholeSecondsOrUntilSwitchedOff) {
   }
   TCForceFieldSR notANumber;
   notANumber.duration = std::nanf("");
-  EXPECT_EQ(notANumber.GetPeriodCount(), -1);
+  EXPECT_EQ(notANumber.GetPeriodCount(), 0) << "no endless field from a broken pack";
 }
 
 bool g_multiplayer = false;
@@ -739,6 +739,11 @@ void Kill(TCharacterE* c) {
   c->dead = 1;
   c->stateFlags |= TCharacterE::kStateDead;
 }
+// Stands in for the resurrected behaviour the behaviours register.
+class WaitingToRise : public TCBehavior {
+ public:
+  bool CanRunOn(TCharacterE* c) override { return c && c->IsDead(); }
+};
 int32_t CountOf(TCharacterE* c, uint32_t classId) {
   int32_t n = 0;
   for (const TERef& held : c->effects.effects)
@@ -759,6 +764,7 @@ TEST_F(SkillFamilies, AResurrectUseMarksTheCorpseAndItsTriggerRaisesItAtItsSpot)
   ASSERT_EQ(skill->GetClassId(), TCResurrectS::kClassId);
   auto* live = static_cast<TCResurrectS*>(skill);
   ASSERT_EQ(live->maximumRange, 4.0f);
+  RegisterObjectClass(kResurrectedBehaviorClassId, TCBehavior::kClassId, &TECreateObject<WaitingToRise>);
   TCharacterE* corpse = Place(26, 20);  // 6 cells: within twice the range
   Kill(corpse);
   ASSERT_EQ(corpse->flags & 3u, 3u) << "registered and in the world";
@@ -776,6 +782,8 @@ TEST_F(SkillFamilies, AResurrectUseMarksTheCorpseAndItsTriggerRaisesItAtItsSpot)
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].classId, kResurrectSkillActionClassId);
   ASSERT_EQ(CountOf(corpse, TCBeingResurrectedEffect::kClassId), 1);
+  ASSERT_EQ(corpse->behaviorManager.GetQueueCount(), 1) << "the corpse waits in its resurrected behaviour";
+  EXPECT_NE(dynamic_cast<WaitingToRise*>(corpse->behaviorManager.GetQueueEntry(0).behavior.Get()), nullptr);
   // Six ticks, and the death it is there for does not end it.
   corpse->effects.AdvanceEffects(1000);
   EXPECT_EQ(CountOf(corpse, TCBeingResurrectedEffect::kClassId), 1) << "outlasts the death";
@@ -1066,6 +1074,52 @@ TEST_F(SkillFamilies, AreaTicksSpareTheOwnersSideUnlessTheyHitEveryoneAndThePill
   InitDamageEvent(&event);
   EXPECT_EQ(TCharacterE::DealAreaDamage(nullptr, TRESphere{{0.0f, 0.0f, 0.0f}, 1.0f}, &event), 0) << "no dealer";
   DestroyDamageEvent(&event);
+}
+
+// Radii and durations straight from a pack: negative or NaN covers nothing
+// and switches no field on, endless or not.
+TEST_F(SkillFamilies, ANegativeOrNaNRadiusOrDurationDealsNothingAndStartsNoField) {
+  std::vector<DealtArea> dealt;
+  g_dealt = &dealt;
+  TCharacterE::SetAreaDamageDealer(&RecordingDealer);
+  for (const float broken : {-1.0f, std::nanf("")}) {
+    TERef areaHeld;
+    areaHeld.Adopt(new TCFireStormSR);
+    auto* area = areaHeld.As<TCRangedAreaSR>();
+    area->damage.Set(kChannelPhysical, 12.0f);
+    area->damageRadius = broken;
+    TCSkill* skill = Holder(area);
+    ASSERT_NE(skill, nullptr);
+    TSkillTriggerRecord record;
+    SetMoveTargetPosition({12.0f, 0.0f, 11.0f}, &record.target);
+    dealt.clear();
+    skill->OnTrigger(record);
+    EXPECT_TRUE(dealt.empty()) << "area radius " << broken;
+    ClearMoveTarget(&record.target);
+
+    TCShockwaveSR shock;
+    shock.damage.Set(kChannelPhysical, 9.0f);
+    shock.damageRadius = broken;
+    EXPECT_EQ(BlastShockwave(skill->owner, shock), 0);
+    EXPECT_TRUE(dealt.empty()) << "shockwave radius " << broken;
+
+    for (const bool radiusBroken : {true, false}) {
+      TERef fieldHeld;
+      fieldHeld.Adopt(new TCForceFieldSR);
+      auto* field = fieldHeld.As<TCForceFieldSR>();
+      field->mana = 2;
+      (radiusBroken ? field->radius : field->duration) = broken;
+      TCSkill* fieldSkill = Holder(field);
+      ASSERT_NE(fieldSkill, nullptr);
+      TSkillTriggerRecord none;
+      fieldSkill->OnTrigger(none);
+      EXPECT_EQ(fieldSkill->owner->effects.FindKindOf(TCForceFieldEffect::kClassId), nullptr)
+          << (radiusBroken ? "radius " : "duration ") << broken;
+      EXPECT_EQ(fieldSkill->owner->mana, 100.0f) << "nothing switched, nothing charged";
+    }
+  }
+  TCharacterE::SetAreaDamageDealer(nullptr);
+  g_dealt = nullptr;
 }
 
 TEST_F(SkillFamilies, ATouchSwingCoversAQuarterCircleInFrontAtTheCharactersScale) {
