@@ -264,6 +264,7 @@ int32_t TCStrikeAE::FillRequest(const TCActionRequest& given) {
   to.approach = from.flags[0];
   to.directional = from.flags[1];
   to.kind = from.lastWord;
+  to.multimedia = from.multimedia;
   Setup(to, -1);
   startKind = from.kind;
   callerValue = from.callerValue;

@@ -136,6 +136,8 @@ struct TStrikeRequest {
   uint32_t callerValue = 0;
   uint8_t flags[2] = {1, 1};
   int32_t lastWord = 6;
+  // Played in place of the strike's own (a strike skill's); not counted.
+  TMultimediaR* multimedia = nullptr;
 };
 void InitStrikeRequest(TStrikeRequest* request);
 void CopyStrikeInfo(TStrikeRequest* destination, const TStrikeRequest& source);
