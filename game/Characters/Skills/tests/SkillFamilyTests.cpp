@@ -60,6 +60,9 @@ TEST(SkillFamilyForms, AreaHealAndMinionSkillsReadTheirFieldsAndDefaults) {
   TCRangedAreaSR absent;
   ASSERT_TRUE(testsupport::ReadArchive(absent, ArchiveChunk().Bytes()));
   EXPECT_EQ(absent.minorRadius, 6.0f) << "absent from the archive";
+  TCRangedAreaSR written;
+  ASSERT_TRUE(testsupport::ReadArchive(written, testsupport::WriteArchive(fresh)));
+  EXPECT_EQ(written.minorRadius, 5.0f) << "a new resource's 5 is written, not taken for the 6 of absence";
   EXPECT_EQ(absent.totalShots, 5);
   EXPECT_TRUE(absent.canCollapse);
 
@@ -729,6 +732,42 @@ TEST_F(SkillFamilies, ARebuiltHealTakesItsAmountAndHealsOnlyCharacters) {
   EXPECT_EQ(marker->timeToNextTick, 1000000);
   EXPECT_EQ(marker->period, 1000000);
   ClearSkillUseRequest(&request);
+}
+
+// The heal and the resurrection check only the mana: "Out of mana!" below
+// the cost, and at the cost any target, none, a place, a stranger's
+// corpse or a living character, is accepted.
+TEST_F(SkillFamilies, HealAndResurrectAskOnlyForTheirManaWhateverTheTarget) {
+  TCharacterE* living = Place(24, 20);
+  TCharacterE* corpse = Place(25, 20);
+  corpse->dead = 1;
+  corpse->stateFlags |= TCharacterE::kStateDead;
+  for (const bool heal : {true, false}) {
+    TERef held;
+    if (heal)
+      held.Adopt(new TCHealSR);
+    else
+      held.Adopt(new TCResurrectSR);
+    held.As<TCSkillResource>()->mana = 30;
+    TCSkill* skill = Holder(held.As<TCSkillResource>(), 29.0f);
+    ASSERT_NE(skill, nullptr);
+    for (int32_t target = 0; target < 4; ++target) {
+      TSkillUseRequest request;
+      InitSkillUseRequest(&request);
+      if (target == 1) SetMoveTargetPosition({3.0f, 0.0f, 4.0f}, &request.target);
+      if (target == 2) SetMoveTargetEntity(corpse, &request.target);
+      if (target == 3) SetMoveTargetEntity(living, &request.target);
+      skill->owner->mana = 29.0f;
+      const char* message = nullptr;
+      EXPECT_EQ(skill->CanUse(request, &message), -1) << heal << target;
+      EXPECT_STREQ(message, "Out of mana!");
+      skill->owner->mana = 30.0f;
+      message = nullptr;
+      EXPECT_EQ(skill->CanUse(request, &message), 0) << heal << target;
+      EXPECT_EQ(message, nullptr);
+      ClearSkillUseRequest(&request);
+    }
+  }
 }
 
 // Deaths and rising for the resurrect tests.
