@@ -138,6 +138,12 @@ TEST(SkillFamilyForms, AreaHealAndMinionSkillsReadTheirFieldsAndDefaults) {
   EXPECT_EQ(red.overrideMinRange, 3.0f);
   EXPECT_EQ(red.overrideMaxRange, 12.0f);
   ReadEveryCut<TCRangedAreaSR>(areaForm);
+
+  // Resolving reaches every one of the seven media lists.
+  TEObject holder;
+  area.ResolveLinks(&holder, nullptr);
+  for (TMultimediaR* media : area.Media()) EXPECT_EQ(media->ownerResource, &area);
+  area.ReleaseLinks();
 }
 
 TEST(SkillFamilyForms, GlobalConsumeAndToggleSkillsReadTheirFields) {
