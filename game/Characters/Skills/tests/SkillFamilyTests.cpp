@@ -1375,6 +1375,21 @@ TEST_F(SkillFamiliesShake, AShakeThrowsOffItsRidersAndBlocksAttachingUntilTheImm
   skill->OnActionEnd();
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 0);
+
+  // A pack's immunity beyond the microsecond range saturates; NaN lifts at once.
+  const struct {
+    float seconds;
+    int64_t unlockAt;
+  } immunities[] = {{1e30f, INT64_MAX}, {std::nanf(""), owner->attachParent.GetWorldTime()}};
+  for (const auto& c : immunities) {
+    shake.As<TCShakeSR>()->attachImmunity = c.seconds;
+    skill->OnActionStart();
+    skill->OnActionEnd();
+    ASSERT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 1) << c.seconds;
+    EXPECT_EQ(owner->attachParent.delayedUnlocks.GetInfo(0)->unlockTime, c.unlockAt) << c.seconds;
+    owner->attachParent.ProcessDelayedUnlocks(INT64_MAX);
+    EXPECT_EQ(owner->attachParent.lockCount, 0);
+  }
 }
 
 TEST_F(SkillFamiliesShake, TheEradicatorsShakeStartsWithTheEventAloneAndBlocksAtTheTrigger) {
