@@ -445,6 +445,12 @@ TEST(SkillFamilyForms, SettersKeepTheirLimits) {
     shield.SetTickDuration(c.value);
     TCConsumeSR consume;
     consume.SetDuration(c.value);
+    TCDamageCapuleSR capsule;
+    capsule.SetCapsuleRadius(c.value);
+    capsule.SetDamageInterval(c.value);
+    const float kept = c.value > 0.0f ? c.value : 0.0f;
+    EXPECT_EQ(capsule.capsuleRadius, kept) << c.value;
+    EXPECT_EQ(capsule.damageInterval, kept) << c.value;
     EXPECT_EQ(shake.attachImmunity, c.startDelay) << c.value;
     EXPECT_EQ(field.tickStartDelay, c.startDelay) << c.value;
     EXPECT_EQ(shield.tickStartDelay, c.startDelay) << c.value;
