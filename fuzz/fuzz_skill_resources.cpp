@@ -7,7 +7,9 @@
 // archive (bit 7 chooses the byte-swapping reader); clear, thirteen-byte
 // records of a class index, a mana cost, a refire delay (or the family's
 // float) and a shot count (or the shields' multiplayer cost; the suction's
-// second float).
+// second float; the area, shockwave, force field and capsule radius and the
+// hurt threshold). The character then takes a hit through its hurt
+// reactions.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (auto* area = made.As<TCRangedAreaSR>()) std::memcpy(&area->repeatDelay, data + at + 5, 4);
       if (auto* field = made.As<TCForceFieldSR>()) std::memcpy(&field->duration, data + at + 5, 4);
       if (auto* shield = made.As<TOAbstractShieldSR>()) std::memcpy(&shield->multiplayerMana, data + at + 9, 4);
+      if (auto* area = made.As<TCRangedAreaSR>()) std::memcpy(&area->damageRadius, data + at + 9, 4);
+      if (auto* shock = made.As<TCShockwaveSR>()) std::memcpy(&shock->damageRadius, data + at + 9, 4);
+      if (auto* field = made.As<TCForceFieldSR>()) std::memcpy(&field->radius, data + at + 9, 4);
+      if (auto* capsule = made.As<TCDamageCapuleSR>()) std::memcpy(&capsule->capsuleRadius, data + at + 9, 4);
+      if (auto* hurt = made.As<TCHurtReactionSR>()) std::memcpy(&hurt->healthThreshold, data + at + 9, 4);
       if (auto* blue = made.As<TCBlueMinionResurrectSR>()) {
         float percent;
         std::memcpy(&percent, data + at + 5, 4);
@@ -144,6 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto* spell = skill->resource.As<TVorthaneToggleSR>()) spell->GetTriggerManaCost();
   }
   FindBoltSkill(&character);
+  // A hit from full to a fraction left, through every hurt reaction, twice.
+  character.lifeTracker.maximumLife = 100.0f;
+  character.lifeTracker.life = 100.0f;
+  TCHitRecord hit;
+  hit.secondAmount = static_cast<float>(data[size - 1]);
+  character.TriggerHurtReactions(hit, 100.0f);
+  character.TriggerHurtReactions(hit, 100.0f);
+  character.UpdateDamageCapsule(0.5f);
   ClearSkills(&character.skillManager);
   kind.skillList.ReleaseLinks();
   kind.skillList.SetCount(0);

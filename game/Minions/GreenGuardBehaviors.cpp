@@ -102,8 +102,9 @@ const char* GreenNameOf(TKZEntity* entity) {
 
 // The damage bonus of the ride's strike skill (sneak attack or critical
 // strike): the one of "Skill Level" when that is above 0, else the first
-// of its class; null without one.
-const TDamageValues* GreenStrikeBonus(TCharacterE* minion, bool sneak, int32_t level) {
+// of its class; null without one. Its multimedia into `media`.
+const TDamageValues* GreenStrikeBonus(TCharacterE* minion, bool sneak, int32_t level, TMultimediaR** media) {
+  *media = nullptr;
   const uint32_t classId = sneak ? TCSneakAttackStrikeS::kClassId : TCCriticalStrikeS::kClassId;
   const TCSkillList& skills = minion->skillManager.list;
   TCSkill* skill = nullptr;
@@ -114,7 +115,8 @@ const TDamageValues* GreenStrikeBonus(TCharacterE* minion, bool sneak, int32_t l
       if (auto* one = static_cast<TCSkill*>(skills.GetItem(i)); one && one->GetClassId() == classId)
         skill = one;
   }
-  TEObject* kind = skill ? skill->GetResource() : nullptr;
+  TCSkillResource* kind = skill ? skill->GetResource() : nullptr;
+  if (kind) *media = &kind->multimedia;
   if (kind && kind->IsKindOf(TCSneakAttackStrikeSR::kClassId))
     return &static_cast<TCSneakAttackStrikeSR*>(kind)->damageBonus;
   if (kind && kind->IsKindOf(TCCriticalStrikeSR::kClassId))
@@ -934,8 +936,12 @@ void TGreenGuardMB::AttachedTick(int64_t elapsed) {
     SetMoveTargetEntity(host, &request.target);
     request.callerValue = sneakAttack ? kSneakStrikeFlags : kCriticalStrikeFlags;
     const TGreenGuardMBR* own = GetGreenResource();
-    if (const TDamageValues* bonus = GreenStrikeBonus(character, sneakAttack != 0, own ? own->skillLevel : 0))
+    TMultimediaR* media = nullptr;
+    if (const TDamageValues* bonus =
+            GreenStrikeBonus(character, sneakAttack != 0, own ? own->skillLevel : 0, &media)) {
       request.secondDamage.Add(*bonus);  // added to the strike's own damage on the hit
+      request.multimedia = media;
+    }
     actionId = character->Strike(request, nullptr);
     ClearMoveTarget(&request.target);
     return;

@@ -1158,6 +1158,7 @@ void TGreenMinionAttackB::AttachedStep() {
     const TDamageValues& bonus = sneakAttack ? static_cast<const TCSneakAttackStrikeSR*>(skill)->damageBonus
                                              : static_cast<const TCCriticalStrikeSR*>(skill)->damageBonus;
     request.secondDamage.Assign(bonus);
+    request.multimedia = const_cast<TMultimediaR*>(&skill->multimedia);
   }
   const int32_t id = character->Strike(request, nullptr);
   ClearMoveTarget(&request.target);

@@ -1,11 +1,13 @@
 #include "game/Characters/Skills/SkillFamilies.h"
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
@@ -64,13 +66,19 @@ int32_t TCRangedAreaSR::ResolveLinks(TEObject* newOwner, TEResourceManager* tabl
     middleAnimation.AttachAnimation(newOwner, table);
     endAnimation.AttachAnimation(newOwner, table);
   }
+  for (TMultimediaR* media : Media()) media->ResolveLinks(this, table);
   return result;
 }
 
 void TCRangedAreaSR::ReleaseLinks() {
+  for (TMultimediaR* media : Media()) media->ReleaseLinks();
   middleAnimation.DetachAnimation();
   endAnimation.DetachAnimation();
   TCCustomRangedSR::ReleaseLinks();
+}
+
+std::array<TMultimediaR*, 7> TCRangedAreaSR::Media() {
+  return {&centerMedia, &startMedia, &middleMedia, &endMedia, &majorMedia, &minorMedia, &impactMedia};
 }
 
 void TCRangedAreaS::FillAreaRequest(const TSkillUseRequest& request, SkillActionRecord* out) const {
@@ -118,6 +126,8 @@ int32_t SpareAllButCharacters(TKZEntity* entity, void*) {
 int32_t TCRangedAreaS::Apply(const TRangedTriggerData& data) {
   const auto* kind = resource.As<TCRangedAreaSR>();
   if (!owner || !kind) return -1;
+  // A pack's negative or NaN radius covers nothing: the tick deals nothing.
+  if (!(kind->damageRadius >= 0.0f)) return 0;
   TEVector3 centre = data.destination.worldPosition;
   if (!std::isfinite(centre.x) && data.record) centre = data.record->launchPoint;
   TDamageEvent event;
@@ -279,7 +289,10 @@ void TCForceFieldSR::SetTickStartDelay(float seconds) { tickStartDelay = seconds
 void TCForceFieldSR::SetTickDuration(float seconds) { tickDuration = AtLeast(seconds, 0.001f); }
 
 int32_t TCForceFieldSR::GetPeriodCount() const {
-  if (!(duration >= 0.00001f)) return -1;
+  // A pack's negative or NaN duration makes no field, least of all an
+  // endless one.
+  if (!(duration >= 0.0f)) return 0;
+  if (duration < 0.00001f) return -1;
   // Whole microseconds first, then whole seconds; saturating for huge values.
   const int64_t micros = MicrosecondsFromSeconds(duration);
   const int64_t seconds = micros / 1000000;
@@ -460,7 +473,17 @@ int32_t TCResurrectS::Use(const TSkillUseRequest& request, const char** message)
   FillRangedRequest(request, &filled);
   const int32_t queued = QueueFilled(kResurrectSkillActionClassId, filled);
   ClearMoveTarget(&filled.target);
-  if (queued >= 0) MarkTarget<TCBeingResurrectedEffect>(request.target, 6);
+  if (queued < 0) return queued;
+  MarkTarget<TCBeingResurrectedEffect>(request.target, 6);
+  // The corpse waits for its rising in the resurrected behaviour (made by
+  // its class: the behaviours register it).
+  TEObject* entity = request.target.entity.Get();
+  TERef waiting;
+  if (entity && entity->IsKindOf(TCharacterE::kClassId) &&
+      CreateObjectByClassId(kResurrectedBehaviorClassId, waiting) >= 0) {
+    if (auto* behavior = waiting.As<TCBehavior>())
+      static_cast<TCharacterE*>(entity)->behaviorManager.QueueBehavior(behavior);
+  }
   return queued;
 }
 
@@ -540,6 +563,8 @@ void TCShakeS::OnActionEnd() {
 
 int32_t BlastShockwave(TCharacterE* owner, const TCShockwaveSR& kind) {
   if (!owner) return -1;
+  // A pack's negative or NaN radius covers nothing: no damage, no push.
+  if (!(kind.damageRadius >= 0.0f)) return 0;
   const TKZTransform& placed = owner->GetWorldTransform();
   TEVector3 offset;
   QuaternionRotateVector(placed.rotation, kind.offset, &offset);
@@ -615,6 +640,8 @@ int32_t TCForceFieldS::Apply(const TSkillTriggerRecord& record, const TKZMoveDes
   (void)destination;
   const auto* kind = resource.As<TCForceFieldSR>();
   if (!owner || !kind) return -1;
+  // A negative or NaN radius or duration (from a pack) switches nothing.
+  if (!(kind->radius >= 0.0f) || !(kind->duration >= 0.0f)) return -1;
   // The newest field still running (an ended one waits for the sweep).
   TCForceFieldEffect* running = nullptr;
   for (auto it = owner->effects.effects.rbegin(); it != owner->effects.effects.rend() && !running; ++it) {

@@ -11,6 +11,7 @@
 //
 // Simulation thread only; no locks.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "base/Math/EMath.h"
@@ -30,6 +31,8 @@
 constexpr uint32_t kRangedAreaSkillActionClassId = 0x464465;
 constexpr uint32_t kHealSkillActionClassId = 0x464444;
 constexpr uint32_t kResurrectSkillActionClassId = 0x464467;
+// The behaviour a corpse being resurrected waits in.
+constexpr uint32_t kResurrectedBehaviorClassId = 0x46407f;
 
 // ---- Area, heal and resurrect -------------------------------------------------------
 
@@ -46,8 +49,11 @@ class TCRangedAreaSR : public TCCustomRangedSR {
   void SerializeFields(TEStorageStream* stream) override;
   const char* GetDisplayName() const override { return "Area Attack"; }
   void CreateSkill(TERef& out) override;
+  // The base links, both animations and the seven media.
   int32_t ResolveLinks(TEObject* newOwner, TEResourceManager* table) override;
   void ReleaseLinks() override;
+  // The centre, start, middle, end, major, minor and impact media.
+  std::array<TMultimediaR*, 7> Media();
   virtual int32_t GetTotalShots() const { return totalShots; }
   virtual void SetTotalShots(int32_t count) { totalShots = count; }
 
@@ -84,8 +90,9 @@ class TCRangedAreaS : public TCCustomRangedS {
   // One tick at the resolved point: the resource's damage, effects and
   // impact media inside "DamageRadius", dealt in the owner's world; the
   // owner's side is spared unless the skill hits friends or the request's
-  // flag byte is set; the fire pillar spares everything but characters. 0;
-  // -1 without an owner or resource.
+  // flag byte is set; the fire pillar spares everything but characters. 0
+  // (a negative or NaN radius deals nothing); -1 without an owner or
+  // resource.
   int32_t Apply(const TRangedTriggerData& data) override;
   virtual bool HitsFriendlies() const { return false; }
   virtual bool AffectsObjects() const { return true; }
@@ -351,8 +358,9 @@ class TCForceFieldSR : public TCGlobalSR {
   void SetTickStartDelay(float seconds);
   // 0.001 or less stores 0.001.
   void SetTickDuration(float seconds);
-  // The field's period count: the whole seconds of the duration, -1 (until
-  // switched off) below 0.00001.
+  // The field's period count: the whole seconds of the duration
+  // (saturating), -1 (until switched off) below 0.00001; 0 for a negative
+  // or NaN duration, which makes no field.
   int32_t GetPeriodCount() const;
 
   TDamageValues damage;
@@ -372,6 +380,7 @@ class TCForceFieldS : public TCGlobalS {
   bool NeedsTarget() override { return false; }
   // Switches the owner's field: a running one ends (and when it was this
   // script index's, that is all); else a new field of the resource starts.
+  // -1, changing nothing, for a negative or NaN radius or duration.
   int32_t Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) override;
 };
 

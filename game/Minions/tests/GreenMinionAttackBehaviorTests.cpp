@@ -42,10 +42,12 @@ class RecordedStrike : public behaviorworld::HeldAction {
     if (!start || !start->request) return -1;
     flags = start->request->callerValue;
     bonus = start->request->secondDamage.channels[kChannelPhysical];
+    media = start->request->multimedia;
     return 0;
   }
   uint32_t flags = 0;
   float bonus = 0.0f;
+  const TMultimediaR* media = nullptr;
 };
 class RecordedStrikeR : public TCStrikeAR {
  public:
@@ -312,6 +314,8 @@ TEST_F(GreenAttack, RidingStrikesWithTheSkillsBonusUntilTheVictimDies) {
     ASSERT_NE(strike, nullptr);
     EXPECT_EQ(strike->flags, c.flags);
     EXPECT_EQ(strike->bonus, c.bonus);
+    const auto* skill = static_cast<const TCSkillResource*>(minionKind.skillList.GetItem(c.sneak));
+    EXPECT_EQ(strike->media, &skill->multimedia) << "the skill's multimedia goes with the strike";
     EXPECT_EQ(attack->attackState, B::kAttached);
   }
   victim->dead = 1;
