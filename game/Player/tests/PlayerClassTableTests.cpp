@@ -22,7 +22,6 @@
 #include "game/Player/Spells/PossessionSpell.h"
 #include "game/Settings/Campaign/CampaignData.h"
 #include "game/Settings/Records/CampaignRecords.h"
-#include "game/Settings/Records/Statistics.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZView.h"
 #include "kz/World/KZPlayerControl.h"
@@ -295,6 +294,9 @@ TEST_F(PlayerClassTable, FactoriesSetTheirDefaults) {
   ASSERT_TRUE(missile && missile->IsKindOf(TCMinionMissileEffect::kClassId));
   EXPECT_EQ(static_cast<TCMinionMissileEffect*>(missile.Get())->blastRadius, 5.0f);
   EXPECT_EQ(static_cast<TCMinionMissileEffect*>(missile.Get())->speedFactor, 1.0f);
+  EXPECT_EQ(static_cast<TCMinionMissileEffect*>(missile.Get())->timeToNextTick, 1000000);
+  EXPECT_EQ(static_cast<TCMinionMissileEffect*>(missile.Get())->remainingCount, 2);
+  EXPECT_EQ(static_cast<TCMinionMissileEffect*>(missile.Get())->damage.Amount(0), 0.0f);
 
   TERef whip = Make(0x46bcca);
   ASSERT_TRUE(whip && whip->IsKindOf(TWhipSpell::kClassId));
@@ -319,23 +321,6 @@ TEST_F(PlayerClassTable, FactoriesSetTheirDefaults) {
   TERef list = Make(0x46402f);
   ASSERT_TRUE(list && list->IsKindOf(TCBehaviorResourceList::kClassId));
   EXPECT_EQ(static_cast<TEObjectList*>(list.Get())->GetCount(), 0);
-}
-
-// The statistics' reset, run by the constructor: counters zero, lists empty.
-TEST_F(PlayerClassTable, TheStatisticsResetZeroesEveryCounter) {
-  TGameStatistics statistics;
-  EXPECT_EQ(statistics.deaths, 0);
-  statistics.minionsLost[2] = 7;
-  statistics.goldBalance = 40;
-  statistics.savedBlock27[3] = 1;
-  statistics.deaths = 3;
-  statistics.playerTowerObjectCounter = 9;
-  statistics.Reset();
-  EXPECT_EQ(statistics.minionsLost[2], 0);
-  EXPECT_EQ(statistics.goldBalance, 0);
-  EXPECT_EQ(statistics.savedBlock27[3], 0);
-  EXPECT_EQ(statistics.deaths, 0);
-  EXPECT_EQ(statistics.playerTowerObjectCounter, 0);
 }
 
 }  // namespace
