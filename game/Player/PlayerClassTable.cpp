@@ -151,9 +151,23 @@ const TPlayerClassRow kPlayerClassRows[] = {
     VT_INFO(TKZPlayerControl),
 };
 
+// The unit's factories of classes outside its table that no other table
+// registers: the client control object of a player's station. (The cast-at
+// deformation the spells put on the avatar is made directly, and the
+// characters' table keeps it unregistered.)
+const TPlayerClassRow kPlayerFactoryRows[] = {
+    VT_MADE(TKZClientControlObject),
+};
+
 #undef VT_MADE
 #undef VT_INFO
 #undef VT_HELD
+
+void RegisterMissing(const TPlayerClassRow& row) {
+  uint32_t base = 0;
+  if (row.creator && Failed(GetBaseClassId(row.classId, &base)))
+    RegisterObjectClass(row.classId, row.baseClassId, row.creator);
+}
 
 }  // namespace
 
@@ -164,9 +178,6 @@ const TPlayerClassRow* GetPlayerClassRows(int32_t* count) {
 
 void RegisterPlayerClassTable() {
   // The game's and the other units' tables keep the rows they already hold.
-  for (const TPlayerClassRow& row : kPlayerClassRows) {
-    uint32_t base = 0;
-    if (row.creator && Failed(GetBaseClassId(row.classId, &base)))
-      RegisterObjectClass(row.classId, row.baseClassId, row.creator);
-  }
+  for (const TPlayerClassRow& row : kPlayerClassRows) RegisterMissing(row);
+  for (const TPlayerClassRow& row : kPlayerFactoryRows) RegisterMissing(row);
 }

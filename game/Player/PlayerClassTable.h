@@ -109,5 +109,6 @@ struct TPlayerClassRow {
 };
 
 const TPlayerClassRow* GetPlayerClassRows(int32_t* count);
-// Registers every row with a factory that no other table registered yet.
+// Registers every row with a factory that no other table registered yet, and
+// the unit's factories of classes other units list.
 void RegisterPlayerClassTable();

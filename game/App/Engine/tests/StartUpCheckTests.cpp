@@ -140,6 +140,10 @@ TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {
     }
   // The player rows the behaviour table holds.
   for (uint32_t id : {0x4640d3u, 0x469007u}) EXPECT_TRUE(Creates(id)) << "player table: 0x" << std::hex << id;
+  // The player unit's factories of classes other units list.
+  for (uint32_t id : {0x46a024u, 0x46b017u, 0x464125u, 0x46a022u, 0x46a029u, 0x4644c4u, 0x40000bbu,
+                      0x460075u, 0x460043u, 0x460676u, 0x46bc48u})
+    EXPECT_TRUE(Creates(id)) << "player factory: 0x" << std::hex << id;
   const TBehaviorClassRow* behaviors = GetBehaviorClassRows();
   for (int32_t i = 0; i < kBehaviorClassRowCount; ++i)
     EXPECT_TRUE(Creates(behaviors[i].classId)) << "behaviour table: 0x" << std::hex << behaviors[i].classId;
