@@ -239,7 +239,11 @@ TEST_F(PlayerClassTable, TheGreenGuardBehaviourIsAPlayerTaskBehaviourNotATask) {
 // The staged spell answers its own id as its base id; the whip and the
 // possession spell, which keep the plain spell's work, name it as their base.
 TEST_F(PlayerClassTable, TheStagedSpellIsItsOwnBaseAndTheFamilyNamesIt) {
-  EXPECT_EQ(TPlayerStagedSpell::kBaseClassId, 0x46bccbu);
+  TPlayerStagedSpell staged;
+  EXPECT_EQ(staged.GetClassId(), 0x46bccbu);
+  EXPECT_EQ(staged.GetBaseClassId(), 0x46bccbu);
+  EXPECT_TRUE(staged.IsKindOfName("TPLAYERSPELL"));
+  EXPECT_TRUE(staged.IsKindOfName("teobject"));
   TERef target = Make(0x46bccc);
   ASSERT_TRUE(target);
   EXPECT_EQ(target->GetBaseClassId(), 0x46bccbu);
