@@ -1,4 +1,5 @@
 #include "game/Player/Player.h"
+#include "game/Player/PlayerClassTable.h"
 #include "game/Player/PlayerTaskTargets.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Player/PlayerRoster.h"
@@ -350,6 +351,7 @@ void RegisterPlayerClasses() {
   RegisterPlayerPartClasses();
   RegisterPlayerTaskClasses();
   RegisterPlayerSweepClasses();
+  RegisterPlayerClassTable();
 }
 
 bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {

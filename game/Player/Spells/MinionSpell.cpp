@@ -304,19 +304,25 @@ void TMinionSpell::OnDominationFired() {
   TERef keep(minion);
   TCharacterE* avatar = GetAvatar();
   const TMinionSpellSettings* level = MinionSettings();
-  TCMinionMissileEffect::Setup missile;
+  // Each throw fills the record afresh: no damage of an earlier minion's kind.
+  missile = TMinionMissileRecord();
   if (level) {
     KindReward reward;
-    if (minion && RewardOf(*level, roster::ColourOf(minion), &reward)) missile.damage = reward.damage;
+    if (minion && RewardOf(*level, roster::ColourOf(minion), &reward) && reward.damage)
+      missile.damage.Assign(*reward.damage);
     missile.blastRadius = level->missileDamageRadius;
     missile.speedFactor = level->sendSpeedMultiplier;
   }
+  TCMinionMissileEffect::Setup setup;
+  setup.damage = &missile.damage;
+  setup.blastRadius = missile.blastRadius;
+  setup.speedFactor = missile.speedFactor;
   ReleaseGrabbed();
   if (!minion) return;
   TERef made;
   TECreateObject<TCMinionMissileEffect>(made);
   if (auto* effect = made.As<TCMinionMissileEffect>()) {
-    effect->SetUpMissile(missile);
+    effect->SetUpMissile(setup);
     minion->effects.AddEffect(effect);
   }
   if (level) minion->effects.AddEffectsFromResources(&level->dominationEffects, avatar);

@@ -17,11 +17,27 @@
 #include <vector>
 
 #include "game/Characters/Combat/CharacterHooks.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/Player/Spells/PlayerSpell.h"
 
 class TMinionE;
 class TMinionSpellSettings;
 class TPlayerE;
+
+// What a thrown minion carries into its missile effect: the hit's kind
+// fields, its scales, the damage of the minion's kind, the blast radius and
+// the speed factor of the send.
+struct TMinionMissileRecord {
+  int32_t source = 0;
+  int32_t flags = 0;
+  int32_t damageKind = 3;
+  float scale = 1.0f;
+  float knockbackScale = 1.0f;
+  int32_t hits = 0;
+  TDamageValues damage;
+  float blastRadius = 5.0f;
+  float speedFactor = 1.0f;
+};
 
 class TMinionSpell : public TPlayerStagedSpell, public TMinionSpellHook {
   TE_CLASS_INFO(TMinionSpell, TPlayerStagedSpell, 0x46bcce)
@@ -88,6 +104,7 @@ class TMinionSpell : public TPlayerStagedSpell, public TMinionSpellHook {
   TERef grabbedMinion;  // TMinionE
   TERef hold;           // TBoneAttachedB on the minion
   uint8_t aiming = 0;
+  TMinionMissileRecord missile;  // filled at each throw
 
  private:
   const TMinionSpellSettings* MinionSettings() const;

@@ -13,7 +13,7 @@
 class TPossessionSpellSettings;
 
 class TPossessionSpell : public TPlayerSpell {
-  TE_CLASS_INFO(TPossessionSpell, TPlayerSpell, 0x46bcd1)
+  VT_STAGED_FAMILY_CLASS_INFO(TPossessionSpell, 0x46bcd1)
 
  public:
   static constexpr int32_t kSpellType = 2;
