@@ -2,7 +2,10 @@
 // octree's entities inside it and their ranking, among 300 characters on a
 // 128 m square, against a plain loop that tests every character's sphere
 // against the same planes and sorts alike; and the spell manager's tick
-// while it primes (mana drain, target acquisition by a scan, priming).
+// while it primes (mana drain, target acquisition by a scan, priming); and
+// the tick of a halo spell whose Destruction shockwave, at its full radius,
+// sweeps about 200 of the characters, against the same spell's tick while
+// it charges.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +16,9 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Player/Player.h"
+#include "game/Player/Spells/HaloSpell.h"
 #include "game/Player/Spells/PlayerSpells.h"
+#include "game/Player/Spells/SpellManager.h"
 #include "game/Player/Spells/SpellTargetScan.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
@@ -161,5 +166,115 @@ void BM_SpellManagerPrimingTick(benchmark::State& state) {
   player.leader.ReleaseRef();
 }
 BENCHMARK(BM_SpellManagerPrimingTick);
+
+// A character the shockwave reaches by its bounding sphere (the field's
+// characters carry no collision parts).
+class HaloBenchCharacter : public TCharacterE {
+ public:
+  bool IntersectsSphere(const TRESphere& sphere, int32_t*) override { return SpheresOverlap(boundingSphere, sphere); }
+};
+
+constexpr int kHaloCharacters = 200;
+
+// A halo spell of a player whose avatar stands among 200 characters
+// spread over 40 m around it: with `shockwave`, in its Destruction stage
+// with the wave fired at its full 30 m; without, charging.
+struct HaloTick {
+  explicit HaloTick(bool shockwave) : library(SpellFieldShared().library) {
+    InstallWorldServices();
+    testsupport::AttachActiveMap(world, map, 128, 128);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> xz(44.0f, 84.0f);
+    for (int i = 0; i < kHaloCharacters; ++i) {
+      auto* character = new HaloBenchCharacter;
+      const TEVector3 at = {xz(random), 0.0f, xz(random)};
+      world.GetEntityManager().GetRoot().AddEntity(character);
+      character->worldTransform.position = at;
+      character->boundingSphere = {at, 0.5f};
+      TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
+      if (character->octreeNode)
+        octree.MoveEntity(character);
+      else
+        octree.InsertEntity(character);
+      character->lifeTracker.maximumLife = character->lifeTracker.life = 10.0f;
+      characters.push_back(character);
+    }
+    settings.Adopt(new THaloSpellSettings);
+    Settings().shockwaveRadius = 30.0f;
+    Settings().shockwaveDuration = 0.0f;  // full at once
+    Settings().stageOneDuration = 1e6f;
+    Settings().stageTwoDuration = 1e6f;
+    avatarHeld.Adopt(new TCharacterE);
+    TCharacterE* avatar = avatarHeld.As<TCharacterE>();
+    world.GetEntityManager().GetRoot().AddEntity(avatar);
+    avatar->worldTransform.position = {64.0f, 0.0f, 64.0f};
+    avatar->lifeTracker.maximumLife = avatar->lifeTracker.life = 10.0f;
+    avatar->group = &player;
+    player.AddMember(avatar);
+    player.control.SetAvatar(avatar);
+    manager().Bind(&player.control, library.Get());
+    manager().StartSpell(&Library().haloGlobal, &Settings(), nullptr);
+    if (shockwave && Spell()) Spell()->CastDestruction();  // no animation: the wave fires at once
+  }
+  ~HaloTick() {
+    manager().Reset();
+    manager().Bind(nullptr, nullptr);
+    player.control.SetAvatar(nullptr);
+    TCharacterE* avatar = avatarHeld.As<TCharacterE>();
+    avatar->group.ReleaseRef();
+    ClearEntityMembers(&player.members);
+    player.leader.ReleaseRef();
+    world.GetEntityManager().GetRoot().RemoveEntity(avatar);
+    for (TCharacterE* character : characters) {
+      world.GetEntityManager().GetRoot().RemoveEntity(character);
+      character->Release();
+    }
+    map.Deactivate();
+  }
+  TPlayerSpellSettingsLibrary& Library() { return *library.As<TPlayerSpellSettingsLibrary>(); }
+  THaloSpellSettings& Settings() { return *settings.As<THaloSpellSettings>(); }
+  TPlayerSpellManager& manager() { return player.control.spellManager; }
+  THaloSpell* Spell() {
+    TPlayerSpell* running = manager().GetSpell();
+    return running && running->IsKindOf(THaloSpell::kClassId) ? static_cast<THaloSpell*>(running) : nullptr;
+  }
+  // One tick; the wave is fired again first, so it sweeps the whole field.
+  size_t Tick(bool shockwave) {
+    TERef held(Spell());
+    auto* spell = held.As<THaloSpell>();
+    if (!spell) return 0;
+    if (shockwave) {
+      spell->hitList.clear();
+      spell->stageLength = spell->elapsed + 1000000;  // the stage never ends
+    }
+    manager().Update(0, 33333);
+    return spell->hitList.size();
+  }
+  TERef library;
+  TWorld world;
+  TKZMap map;
+  std::vector<TCharacterE*> characters;
+  TERef settings;
+  TERef avatarHeld;
+  TPlayerE player;
+};
+
+void RunHaloTick(benchmark::State& state, bool shockwave) {
+  HaloTick halo(shockwave);
+  const size_t swept = halo.Tick(shockwave);
+  if (!halo.Spell() || (shockwave && swept < 150) || (!shockwave && swept != 0)) {
+    state.SkipWithError("the halo does not stand where it should");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(halo.Tick(shockwave));
+  state.counters["swept"] = static_cast<double>(swept);
+}
+
+void BM_HaloShockwaveTick(benchmark::State& state) { RunHaloTick(state, true); }
+BENCHMARK(BM_HaloShockwaveTick);
+
+// Reference: the same spell's tick while it charges.
+void BM_HaloChargingTick(benchmark::State& state) { RunHaloTick(state, false); }
+BENCHMARK(BM_HaloChargingTick);
 
 }  // namespace

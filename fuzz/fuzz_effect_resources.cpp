@@ -23,7 +23,9 @@ const uint32_t kClasses[] = {TCEffectR::kClassId,      TCDamageEffectR::kClassId
                              TCWebbedDER::kClassId,    TCGibDER::kClassId,        TCHealingEffectR::kClassId,
                              TCMultiplayerBalanceBuffEffectR::kClassId, TCLifeStolenEffectR::kClassId,
                              TCManaStolenEffectR::kClassId, TCImmobilizedEffectR::kClassId, TCNPCBonusEffectR::kClassId,
-                             TCMinionSpellBonusEffectR::kClassId, TCMPControlZoneBuffEffectR::kClassId};
+                             TCMinionSpellBonusEffectR::kClassId, TCMPControlZoneBuffEffectR::kClassId,
+                             TCHealthPitAbsorbR::kClassId, TCManaPitAbsorbR::kClassId,
+                             TCMinionBonusEffectR::kClassId, TCHaloSpellBonusEffectR::kClassId};
 
 TEObject* MakeList(uint8_t) { return new TCEffectRList; }
 

@@ -1,11 +1,15 @@
 // A skill resource list of any classes and fields, resolved with a kind,
 // rebuilt into a character's live skills and used: the cost check, a use
 // (with a burst modifier), the bolt's refire delay and a trigger; the area,
-// force field, toggle and minion skills' own values too. The first
+// force field, toggle and minion skills' own values, the hold's rating,
+// the run-and-gun fire test and the suction and cone setters too. The first
 // byte chooses how the list comes: bit 0 set, read from the rest as an
 // archive (bit 7 chooses the byte-swapping reader); clear, thirteen-byte
 // records of a class index, a mana cost, a refire delay (or the family's
-// float) and a shot count (or the shields' multiplayer cost).
+// float) and a shot count (or the shields' multiplayer cost; the suction's
+// second float; the area, shockwave, force field and capsule radius and the
+// hurt threshold). The character then takes a hit through its hurt
+// reactions.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,10 +83,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (auto* area = made.As<TCRangedAreaSR>()) std::memcpy(&area->repeatDelay, data + at + 5, 4);
       if (auto* field = made.As<TCForceFieldSR>()) std::memcpy(&field->duration, data + at + 5, 4);
       if (auto* shield = made.As<TOAbstractShieldSR>()) std::memcpy(&shield->multiplayerMana, data + at + 9, 4);
+      if (auto* area = made.As<TCRangedAreaSR>()) std::memcpy(&area->damageRadius, data + at + 9, 4);
+      if (auto* shock = made.As<TCShockwaveSR>()) std::memcpy(&shock->damageRadius, data + at + 9, 4);
+      if (auto* field = made.As<TCForceFieldSR>()) std::memcpy(&field->radius, data + at + 9, 4);
+      if (auto* capsule = made.As<TCDamageCapuleSR>()) std::memcpy(&capsule->capsuleRadius, data + at + 9, 4);
+      if (auto* hurt = made.As<TCHurtReactionSR>()) std::memcpy(&hurt->healthThreshold, data + at + 9, 4);
       if (auto* blue = made.As<TCBlueMinionResurrectSR>()) {
         float percent;
         std::memcpy(&percent, data + at + 5, 4);
         blue->SetRestoredLife(percent);
+      }
+      if (auto* gun = made.As<TCVacuumGunSR>()) {
+        float low, high;
+        std::memcpy(&low, data + at + 5, 4);
+        std::memcpy(&high, data + at + 9, 4);
+        gun->suctionForce.SetMinAcceleration(low);
+        gun->suctionForce.SetMaxAcceleration(high);
+        gun->suctionForce.SetMaxInitialSpeed(low);
+        gun->suctionForce.SetMinInitialSpeed(high);
+        gun->suctionForce.SetMaxSpeed(low);
+      }
+      if (auto* runAndGun = made.As<TCRunAndGunSR>()) {
+        float degrees;
+        std::memcpy(&degrees, data + at + 5, 4);
+        runAndGun->SetMaxDeviationAngle(degrees);
       }
       list.As<TCSkillResourceList>()->Add(resource);
       if (data[at] & 0x80) list.As<TCSkillResourceList>()->Add(resource);  // listed twice
@@ -108,6 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.use.burst = (i & 1) ? &more : nullptr;
     const char* message = nullptr;
     if (skill->CanUse(request, &message) >= 0) skill->Use(request, &message);
+    if (auto* hold = dynamic_cast<TOAbstractHoldS*>(skill)) {
+      float rating = 0.0f;
+      hold->RateHoldTarget(&character, request.target, &rating);
+    }
+    if (auto* runAndGun = dynamic_cast<TCRunAndGunS*>(skill)) runAndGun->CanFire(request, &message);
     TSkillTriggerRecord record;
     AssignMoveTarget(&record.target, request.target);
     skill->OnTrigger(record);
@@ -122,6 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto* spell = skill->resource.As<TVorthaneToggleSR>()) spell->GetTriggerManaCost();
   }
   FindBoltSkill(&character);
+  // A hit from full to a fraction left, through every hurt reaction, twice.
+  character.lifeTracker.maximumLife = 100.0f;
+  character.lifeTracker.life = 100.0f;
+  TCHitRecord hit;
+  hit.secondAmount = static_cast<float>(data[size - 1]);
+  character.TriggerHurtReactions(hit, 100.0f);
+  character.TriggerHurtReactions(hit, 100.0f);
+  character.UpdateDamageCapsule(0.5f);
   ClearSkills(&character.skillManager);
   kind.skillList.ReleaseLinks();
   kind.skillList.SetCount(0);

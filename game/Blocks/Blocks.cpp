@@ -2,6 +2,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "game/Blocks/Forge.h"
+#include "game/Blocks/VorthaneGate.h"
 
 bool TDBEAttachTrackerParentE::IsHostAlive() { return block && block->IsAlive(); }
 TKZEntity* TDBEAttachTrackerParentE::GetHost() { return block; }
@@ -43,4 +44,5 @@ void RegisterBlockClassTable() {
   RegisterObjectClass<TMinionGateBE>();
   RegisterObjectClass<TBlockMultimediaE>();
   RegisterForgeBlockClasses();
+  RegisterVorthaneGateClasses();
 }

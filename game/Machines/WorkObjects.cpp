@@ -123,6 +123,7 @@ void TPossessionObeliskOE::SetMinionCount(int32_t count) {
     active = 1;
     ++activations;
   }
+  if (obeliskState != kStatePossessed) obeliskState = active ? kStateFull : kStateInactive;
 }
 
 void TPossessionObeliskOE::OnMinionStands(TKZEntity* minion) {

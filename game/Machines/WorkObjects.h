@@ -198,8 +198,12 @@ class TPossessionObeliskOE : public TMarkerObjectE {
   TE_CLASS_INFO_WITH_BASE_ID(TPossessionObeliskOE, TMarkerObjectE, 0x46c00e, 0x4646a8)
 
  public:
+  // The obelisk's state: full is prepared for possession.
+  enum : int32_t { kStateInactive = 0, kStateActive = 1, kStateFull = 2, kStatePossessed = 3 };
+
   // Below the activation count an active obelisk deactivates; at or above
-  // it an inactive one activates (its activation trigger counted).
+  // it an inactive one activates (its activation trigger counted). Unless
+  // possessed, the state follows: full while activated, else inactive.
   void SetMinionCount(int32_t count);
   // The minion now stands on it (its stand trigger counted).
   void OnMinionStands(TKZEntity* minion);
@@ -227,6 +231,7 @@ class TPossessionObeliskOE : public TMarkerObjectE {
   Landing landing;
   int32_t minionCount = 0;
   uint8_t active = 0;
+  int32_t obeliskState = kStateInactive;
   TERef standingMinion;
   int32_t activations = 0;
   int32_t stands = 0;

@@ -3,6 +3,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Behaviors/Core/TargetBehavior.h"
+#include "game/Minions/GreenMinionAttackBehavior.h"
 
 namespace {
 
@@ -225,3 +226,5 @@ void TGreenMinionAttackBR::ReleaseLinks() {
   targetPriorities.Unresolve();
   TMinionBehaviorR::ReleaseLinks();
 }
+
+void TGreenMinionAttackBR::CreateBehavior(TERef& out) { TECreateObject<TGreenMinionAttackB>(out); }

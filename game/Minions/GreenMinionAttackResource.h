@@ -34,9 +34,8 @@ class TGreenMinionAttackBR : public TMinionBehaviorR {
   void ResolveLinks(TEObject* table, TCharacterR* kind) override;
   void ReleaseLinks() override;
   const char* GetDisplayName() override { return "Green Minion Attack"; }
-  // CreateBehavior stays the base's (nothing made) until the attack
-  // behaviour's logic is built: a minion keeps its other behaviours rather
-  // than an idle one.
+  // A TGreenMinionAttackB.
+  void CreateBehavior(TERef& out) override;
 
   uint8_t attackFriendly = 0;                                    // 40
   uint8_t attackInanimate = 0;                                   // 41

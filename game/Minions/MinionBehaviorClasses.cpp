@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "game/Minions/GreenGuardBehaviors.h"
+#include "game/Minions/GreenMinionAttackBehavior.h"
 #include "game/Minions/GreenMinionAttackResource.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
@@ -11,6 +13,7 @@
 TECreatorFn FindMinionBehaviorCreator(uint32_t classId) {
   if (TECreatorFn kin = FindResurrectedAndCritterCreator(classId)) return kin;
   if (classId == TGreenMinionAttackBR::kClassId) return &TECreateObject<TGreenMinionAttackBR>;
+  if (classId == TGreenMinionAttackB::kClassId) return &TECreateObject<TGreenMinionAttackB>;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Behaviors/Core/TargetBehavior.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Minions/GreenGuardBehaviors.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Minions/MinionCommandBehaviors.h"
 

@@ -717,14 +717,6 @@ class TBlueGuardMB : public TBrownGuardMB {
   TE_CLASS_INFO(TBlueGuardMB, TBrownGuardMB, 0x46a037)
 };
 
-class TGreenGuardStealthMB : public TGuardMB {
-  TE_CLASS_INFO(TGreenGuardStealthMB, TGuardMB, 0x46a03b)
-};
-
-class TGreenGuardMB : public TMinionBehavior {
-  TE_CLASS_INFO(TGreenGuardMB, TMinionBehavior, 0x46a033)
-};
-
 // The guard task's flag bearer: walks to the flag, picks it up, carries it
 // to the guard centre and stands there, engages enemies that come close
 // (colour permitting) and returns; steered by the player, the task's
@@ -846,10 +838,6 @@ class TBrownFlagMB : public TFlagMB {
 
 class TBlueFlagMB : public TBrownFlagMB {
   TE_CLASS_INFO(TBlueFlagMB, TBrownFlagMB, 0x46a035)
-};
-
-class TGreenFlagMB : public TFlagMB {
-  TE_CLASS_INFO(TGreenFlagMB, TFlagMB, 0x46a02f)
 };
 
 // The attack behaviours run while the minion's player task is an attack

@@ -665,5 +665,13 @@ void InstallGuardTaskCalls() {
   calls.setTarget = [](TEObject* task, const TKZNode& node, const TEVector3& position) {
     if (TGuardPT* guard = AsGuardTask(task)) guard->SetTarget(node, position);
   };
+  calls.minionCount = [](TEObject* task) {
+    TGuardPT* guard = AsGuardTask(task);
+    return guard ? guard->GetMinionCount() : 0;
+  };
+  calls.minionAt = [](TEObject* task, int32_t index) -> TCharacterE* {
+    TGuardPT* guard = AsGuardTask(task);
+    return guard && index >= 0 && index < guard->GetMinionCount() ? guard->GetMinion(index) : nullptr;
+  };
   SetMinionGuardTaskCalls(calls);
 }

@@ -1,4 +1,5 @@
 #include "game/Player/Player.h"
+#include "game/Player/PlayerClassTable.h"
 #include "game/Player/PlayerTaskTargets.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Player/PlayerRoster.h"
@@ -17,6 +18,7 @@
 #include "game/Player/PlayerImage.h"
 #include "game/Player/PlayerMinimap.h"
 #include "game/Player/PlayerView.h"
+#include "game/Player/Spells/PossessionSpell.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Settings/Records/Statistics.h"
 #include "game/Settings/System/InterfaceSettings.h"
@@ -349,6 +351,7 @@ void RegisterPlayerClasses() {
   RegisterPlayerPartClasses();
   RegisterPlayerTaskClasses();
   RegisterPlayerSweepClasses();
+  RegisterPlayerClassTable();
 }
 
 bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
@@ -371,6 +374,7 @@ void InstallPlayerCharacterServices() {
   InstallPlayerTaskCalls();
   InstallPlayerMinionCalls();
   InstallPlayerMachineCalls();
+  InstallEvilPresenceCalls();
   task_targets::InstallPlayerSendTargetCalls();
   InstallPlayerMinimapReveal();
   TLookAtServices lookAt;

@@ -17,6 +17,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/PropertyRules.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Values/WornItems.h"
 #include "game/Objects/Objects.h"
@@ -263,6 +264,7 @@ int32_t TCStrikeAE::FillRequest(const TCActionRequest& given) {
   to.approach = from.flags[0];
   to.directional = from.flags[1];
   to.kind = from.lastWord;
+  to.multimedia = from.multimedia;
   Setup(to, -1);
   startKind = from.kind;
   callerValue = from.callerValue;
@@ -373,6 +375,8 @@ TCStrikeActionR* TCStrikeAE::ChooseStrikeByDirection() {
     chosen = 15;
   else if (degrees > 45.0f)
     chosen = 13;
+  // A ready power strike takes the blows ahead: the situation chooses it.
+  if (PowerStrikeReady() && degrees > -90.0f && degrees < 90.0f) return nullptr;
   if (chosen == 16 && sequence.frontStrikeUsed) return nullptr;
   return ChooseStrike(1u << chosen, nullptr);
 }
@@ -397,10 +401,19 @@ TCStrikeActionR* TCStrikeAE::ChooseStrikeBySituation(TKZLocalEntity* target) {
     if (TCStrikeActionR* found = attempt(kHappySlap)) return found;
   if (IsFinisherTarget(target))
     if (TCStrikeActionR* found = attempt(kFinisher)) return found;
+  if (PowerStrikeReady())
+    if (TCStrikeActionR* found = attempt(kPowerStrike)) return found;
   if (HoldsFlag())
     if (TCStrikeActionR* found = attempt(kFlagCarrier)) return found;
   if (TCStrikeActionR* found = attempt(inSequence && sequence.comboStep == 1 ? 3 : 2)) return found;
   return attempt(0);
+}
+
+bool TCStrikeAE::PowerStrikeReady() const {
+  if (!character || !character->playerControlled || !inSequence || sequence.comboStep != 2) return false;
+  for (const TERef& held : character->skillManager.list)
+    if (held && held->IsKindOf(TCPowerStrikeS::kClassId)) return true;
+  return false;
 }
 
 bool TCStrikeAE::IsSlapTarget(TKZLocalEntity* target) {

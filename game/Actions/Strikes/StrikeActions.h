@@ -116,6 +116,7 @@ class TCStrikeAE : public TCCustomAE {
   static constexpr int32_t kAutomatic = 6;
   static constexpr int32_t kHappySlap = 7;
   static constexpr int32_t kFinisher = 5;
+  static constexpr int32_t kPowerStrike = 4;
   static constexpr int32_t kFlagCarrier = 10;
   static constexpr int32_t kAgainstWeakened = 18;
   static constexpr int32_t kFatality = 19;
@@ -182,6 +183,9 @@ class TCStrikeAE : public TCCustomAE {
   bool IsFinisherTarget(TKZLocalEntity* target);
   // The striker holds a flag in its hand or weapon slot.
   bool HoldsFlag();
+  // A player-controlled striker at the third blow of its sequence (combo
+  // step 2) that owns a power strike skill.
+  bool PowerStrikeReady() const;
   // The strike's animation on the action track at the speed; the duration
   // follows it.
   int32_t StartStrikeAnimation(float speed);

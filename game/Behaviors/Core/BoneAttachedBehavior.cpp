@@ -221,7 +221,8 @@ bool MakeConsumedHold(TCharacterE* victim, int32_t key, int32_t holdMode, float 
   TERef made;
   TECreateObject<TConsumedB>(made);
   auto* consumed = made.As<TConsumedB>();
-  if (!victim || !consumed || !consumed->CanBeAttached(victim)) return false;
+  if (!victim || !consumed) return true;  // none made: the consumer undoes its part
+  if (!consumed->CanBeAttached(victim)) return false;
   consumed->Reset(victim);
   consumed->consumeDuration = consumeSeconds;
   consumed->attachKey = key;

@@ -11,7 +11,8 @@ TEST(BlockClasses, EachIsRegisteredUnderItsIdAndBase) {
     uint32_t id, base;
   };
   for (const Row& row : {Row{0x461030, TLocalEntity::kClassId}, Row{0x465000, 0x461030}, Row{0x465012, 0x465000},
-                         Row{0x465017, 0x465012}, Row{0x46500e, 0x465000}}) {
+                         Row{0x465017, 0x465012}, Row{0x46500e, 0x465000},
+                         Row{0x46504b, 0x465000}, Row{0x46501b, 0x46504b}}) {
     uint32_t base = 0;
     ASSERT_EQ(GetBaseClassId(row.id, &base), S_OK) << std::hex << row.id;
     EXPECT_EQ(base, row.base) << std::hex << row.id;

@@ -514,9 +514,8 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
   RegisterCharacterSkillClasses();
   InstallCharacterSkillServices();
-  // Player spells and damage values (the perception record of objects is a
-  // row of the game's object-class table).
-  RegisterObjectClass<TMinionSpell>();
+  // Damage values (the perception record of objects is a row of the game's
+  // object-class table).
   RegisterObjectClass<TDamageValues>();
 }
 
@@ -623,6 +622,12 @@ void RegisterCharacterClasses() {
   services.appearanceId = &AppearanceId;
   services.appearanceDisplayName = &AppearanceDisplayName;
   SetCharacterServices(services);
+  SetManaSoakSpender([](TKZEntity* owner, float mana) {
+    if (owner && owner->IsKindOf(TCharacterE::kClassId)) {
+      auto* character = static_cast<TCharacterE*>(owner);
+      character->SetMana(character->GetMana() - mana);
+    }
+  });
   InstallCharacterItemLookup();
   InstallMinionServices();
   RegisterCharacterClassRows();

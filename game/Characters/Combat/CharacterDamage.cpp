@@ -340,12 +340,11 @@ void TCharacterE::TriggerHurtReactions(const TCHitRecord& record, float healthBe
     TEObject* object = held.Get();
     if (!object || object->GetClassId() != TCHurtReactionS::kClassId) continue;
     auto* skill = static_cast<TCHurtReactionS*>(object);
-    if (skill->inUse) continue;
+    if (skill->fired) continue;
     const float threshold = skill->healthFraction * lifeTracker.maximumLife;
     if (healthBefore > threshold && healthBefore - record.secondAmount <= threshold) {
-      TSkillUseRequest request;
-      InitSkillUseRequest(&request);
-      skill->Use(request, nullptr);
+      TSkillTriggerRecord trigger;
+      skill->OnTrigger(trigger);
     }
   }
 }

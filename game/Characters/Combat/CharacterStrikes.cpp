@@ -90,6 +90,7 @@ void CopyStrikeInfo(TStrikeRequest* destination, const TStrikeRequest& source) {
   destination->flags[0] = source.flags[0];
   destination->flags[1] = source.flags[1];
   destination->lastWord = source.lastWord;
+  destination->multimedia = source.multimedia;
 }
 
 void DestroyStrikeInfo(TStrikeRequest* request) {

@@ -23,6 +23,8 @@ void TCDamageCapuleSR::SerializeFields(TEStorageStream* stream) {
 }
 
 void TCDamageCapuleSR::CreateSkill(TERef& out) { TECreateObject<TCDamageCapuleS>(out); }
+void TCDamageCapuleSR::SetCapsuleRadius(float metres) { capsuleRadius = metres >= 0.0f ? metres : 0.0f; }
+void TCDamageCapuleSR::SetDamageInterval(float seconds) { damageInterval = seconds >= 0.0f ? seconds : 0.0f; }
 
 namespace {
 
@@ -60,6 +62,8 @@ void TCharacterE::UpdateDamageCapsule(float seconds) {
   const auto* kind = skill->resource.As<TCDamageCapuleSR>();
   TKZWorld* world = GetEntityWorld();
   if (!kind || !world || world->IsPassive() || IsDead()) return;
+  // A pack's negative or NaN radius holds nothing.
+  if (!(kind->capsuleRadius >= 0.0f)) return;
   if (damageCapsuleCooldown > 0.0f) damageCapsuleCooldown = std::max(0.0f, damageCapsuleCooldown - seconds);
   if (damageCapsuleCooldown != 0.0f) return;
 

@@ -18,6 +18,9 @@ class TCDamageCapuleSR : public TCGlobalSR {
   const char* GetDisplayName() const override { return "Damage Capsule"; }
   bool IsPassive() const override { return true; }
   void CreateSkill(TERef& out) override;
+  // Negative values (and NaN) store 0.
+  void SetCapsuleRadius(float metres);
+  void SetDamageInterval(float seconds);
 
   TEVector3 capsuleVector = {0.0f, 0.0f, 0.0f};  // the axis, radius excluded (m)
   float capsuleRadius = 0.0f;

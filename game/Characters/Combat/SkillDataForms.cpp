@@ -2,9 +2,14 @@
 // packs hold, read into and written from the fields their trackers use.
 #include <cmath>
 
+#include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Combat/RunAndGun.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Settings/System/MinionSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 
 // ---- Vacuum gun -----------------------------------------------------------------------
 
@@ -18,12 +23,12 @@ void TCVGSSuctionForceR::SerializeFields(TEStorageStream* stream) {
 }
 
 void TCVGSSuctionForceR::SetMinAcceleration(float value) {
-  minAcceleration = value < 0.0f ? 0.0f : value;
+  minAcceleration = value > 0.0f ? value : 0.0f;
   if (maxAcceleration < minAcceleration) maxAcceleration = minAcceleration;
 }
 
 void TCVGSSuctionForceR::SetMaxAcceleration(float value) {
-  maxAcceleration = value < 0.0f ? 0.0f : value;
+  maxAcceleration = value > 0.0f ? value : 0.0f;
   if (minAcceleration > maxAcceleration) minAcceleration = maxAcceleration;
 }
 
@@ -109,16 +114,34 @@ void TCRunAndGunSR::SerializeFields(TEStorageStream* stream) {
 
 void TCRunAndGunSR::CreateSkill(TERef& out) { TECreateObject<TCRunAndGunS>(out); }
 
+namespace {
+
+// The game's target priority sets: the minion settings of the system pack
+// behind the character resource's library.
+TTargetPrioritySetList* TargetPrioritySetsOf(TEObject* owner) {
+  auto* kind = dynamic_cast<TCharacterR*>(owner);
+  TELibrary* library = kind ? kind->GetLibrary() : nullptr;
+  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  return pack ? &pack->GetMinionSettings().targetPriorities : nullptr;
+}
+
+}  // namespace
+
 int32_t TCRunAndGunSR::ResolveLinks(TEObject* newOwner, TEResourceManager* table) {
   const int32_t result = TCSkillResource::ResolveLinks(newOwner, table);
+  if (TTargetPrioritySetList* sets = TargetPrioritySetsOf(newOwner)) targetPriorities.Resolve(sets);
   if (table) projectileLink.Attach(newOwner, table, nullptr);
   projectile = projectileLink.GetResource();
+  if (auto* kind = dynamic_cast<TCharacterR*>(newOwner)) deformation.SetOwner(kind);
   return result;
 }
 
 void TCRunAndGunSR::ReleaseLinks() {
+  targetPriorities.Unresolve();
   projectile = nullptr;
   projectileLink.Detach();
+  deformation.ClearOwner();
   TCSkillResource::ReleaseLinks();
 }
 

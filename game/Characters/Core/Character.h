@@ -1421,6 +1421,9 @@ class TCharacterE : public TPriorityCharacterE {
   TLifeTrackerE lifeTracker;
   float mana = 0.0f;
   float manaBonus = 0.0f;
+  // The target spell's hold on the character: 0 none; 2, 3 or 4 the stage
+  // it has reached while targeted.
+  int32_t targetState = 0;
   TERef mountContext;  // TCDismountContext: the resource from before mounting
   TCharacterE* parentCharacter = nullptr;  // the character this one rides on or belongs to; not counted
   TERef group;                             // TGroupE
@@ -2012,7 +2015,7 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t StartActionFromResource(TCActionR* resource);
   TERef pendingMountStart;
   std::unique_ptr<TCScriptedMoveRequest> scriptedMove;
-  TERef holdingSpell;  // TMinionSpell
+  TERef holdingSpell;  // the player's minion spell (TMinionSpellHook)
 
   // Announcements.
   void CollectAnnouncements(float distance);

@@ -289,6 +289,10 @@ struct TMinionGuardTaskCalls {
   void (*releaseBearer)(TEObject* task) = nullptr;
   // The task's target moves to the node and position (its guards follow).
   void (*setTarget)(TEObject* task, const TKZNode& node, const TEVector3& position) = nullptr;
+  // The task's minions in their order: the count, and one by index (null
+  // past the end).
+  int32_t (*minionCount)(TEObject* task) = nullptr;
+  TCharacterE* (*minionAt)(TEObject* task, int32_t index) = nullptr;
 };
 void SetMinionGuardTaskCalls(const TMinionGuardTaskCalls& calls);
 const TMinionGuardTaskCalls& GetMinionGuardTaskCalls();

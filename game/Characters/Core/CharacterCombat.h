@@ -16,6 +16,7 @@
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Entity/Values/Damage.h"
 #include "game/Skills/Skill.h"
+#include "game/Skills/SkillResources.h"
 #include "kz/Grid/KZMoveTarget.h"
 
 class TCharacterE;
@@ -109,12 +110,18 @@ struct TCKillRecord {
 
 // ---- Skills and behaviours the damage steps use (least form) ----------------------
 
-// Fires when the health falls through its fraction of the maximum.
-class TCHurtReactionS : public TCSkill {
-  TE_CLASS_INFO(TCHurtReactionS, TCSkill, 0x46471e)
+// Fires once when the health falls through its fraction of the maximum:
+// the resource's multimedia on the character, its effects placed without a
+// source and script event 2 (game/Characters/Skills/GlobalSkills.cpp).
+class TCHurtReactionS : public TCGlobalS {
+  TE_CLASS_INFO(TCHurtReactionS, TCGlobalS, 0x46471e)
 
  public:
+  static constexpr int32_t kReactionScriptEvent = 2;
+  void OnTrigger(const TSkillTriggerRecord& record) override;
+
   float healthFraction = 0.5f;
+  uint8_t fired = 0;
 };
 
 // ---- Strikes ------------------------------------------------------------------------
@@ -129,6 +136,8 @@ struct TStrikeRequest {
   uint32_t callerValue = 0;
   uint8_t flags[2] = {1, 1};
   int32_t lastWord = 6;
+  // Played in place of the strike's own (a strike skill's); not counted.
+  TMultimediaR* multimedia = nullptr;
 };
 void InitStrikeRequest(TStrikeRequest* request);
 void CopyStrikeInfo(TStrikeRequest* destination, const TStrikeRequest& source);

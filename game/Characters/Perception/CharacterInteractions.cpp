@@ -171,8 +171,8 @@ bool TCharacterE::IsBodyDestroyed() {
 }
 
 bool TCharacterE::HasMinionSpell(int32_t kind) const {
-  const auto* spell = holdingSpell.As<TMinionSpell>();
-  return spell && (kind == 0 || kind == spell->kind);
+  const TMinionSpellHook* spell = AsMinionSpell(holdingSpell.Get());
+  return spell && (kind == 0 || kind == spell->GetMinionSpellKind());
 }
 
 int32_t TCharacterE::IsNotPaused(uint32_t) {

@@ -32,9 +32,9 @@ class TCResurrectS : public TCCustomRangedS {
 
  public:
   static constexpr float kResurrectFraction = 0.5f;  // of the target's maximum life
-  // Queues the resurrect action with the ranged request and marks the
-  // target being resurrected (6 ticks); -1 for a target not registered
-  // and in the world.
+  // Queues the resurrect action with the ranged request, marks the target
+  // being resurrected (6 ticks) and queues its resurrected behaviour; -1
+  // for a target not registered and in the world.
   int32_t Use(const TSkillUseRequest& request, const char** message) override;
   // Raises a dead character target at its spot with half its life and
   // queues its stand-up: the queue's answer; -1 when the target is none,

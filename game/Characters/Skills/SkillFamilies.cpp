@@ -1,11 +1,13 @@
 #include "game/Characters/Skills/SkillFamilies.h"
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
@@ -64,13 +66,19 @@ int32_t TCRangedAreaSR::ResolveLinks(TEObject* newOwner, TEResourceManager* tabl
     middleAnimation.AttachAnimation(newOwner, table);
     endAnimation.AttachAnimation(newOwner, table);
   }
+  for (TMultimediaR* media : Media()) media->ResolveLinks(this, table);
   return result;
 }
 
 void TCRangedAreaSR::ReleaseLinks() {
+  for (TMultimediaR* media : Media()) media->ReleaseLinks();
   middleAnimation.DetachAnimation();
   endAnimation.DetachAnimation();
   TCCustomRangedSR::ReleaseLinks();
+}
+
+std::array<TMultimediaR*, 7> TCRangedAreaSR::Media() {
+  return {&centerMedia, &startMedia, &middleMedia, &endMedia, &majorMedia, &minorMedia, &impactMedia};
 }
 
 void TCRangedAreaS::FillAreaRequest(const TSkillUseRequest& request, SkillActionRecord* out) const {
@@ -118,6 +126,8 @@ int32_t SpareAllButCharacters(TKZEntity* entity, void*) {
 int32_t TCRangedAreaS::Apply(const TRangedTriggerData& data) {
   const auto* kind = resource.As<TCRangedAreaSR>();
   if (!owner || !kind) return -1;
+  // A pack's negative or NaN radius covers nothing: the tick deals nothing.
+  if (!(kind->damageRadius >= 0.0f)) return 0;
   TEVector3 centre = data.destination.worldPosition;
   if (!std::isfinite(centre.x) && data.record) centre = data.record->launchPoint;
   TDamageEvent event;
@@ -279,7 +289,10 @@ void TCForceFieldSR::SetTickStartDelay(float seconds) { tickStartDelay = seconds
 void TCForceFieldSR::SetTickDuration(float seconds) { tickDuration = AtLeast(seconds, 0.001f); }
 
 int32_t TCForceFieldSR::GetPeriodCount() const {
-  if (!(duration >= 0.00001f)) return -1;
+  // A pack's negative or NaN duration makes no field, least of all an
+  // endless one.
+  if (!(duration >= 0.0f)) return 0;
+  if (duration < 0.00001f) return -1;
   // Whole microseconds first, then whole seconds; saturating for huge values.
   const int64_t micros = MicrosecondsFromSeconds(duration);
   const int64_t seconds = micros / 1000000;
@@ -304,22 +317,26 @@ void SetConsumedHoldMaker(TConsumedHoldMaker maker) { g_consumedHoldMaker = make
 
 int32_t TCConsumeS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) {
   (void)destination;
+  if (!owner) return -1;
+  // A touch on what cannot be eaten holds nothing, yet the touch was made.
   auto* entity = record.target.entity.As<TKZEntity>();
-  if (!owner || !entity || !entity->IsCharacter() || entity == owner || !g_consumedHoldMaker) return -1;
+  if (!entity || !entity->IsCharacter() || entity == owner) return 0;
   auto* victim = static_cast<TCharacterE*>(entity);
   const TCSkillResource* kind = GetResource();
-  if (!owner->CanTarget(victim, kind ? kind->attackImmuneTargets : true)) return -1;
+  if (!owner->CanTarget(victim, kind ? kind->attackImmuneTargets : true)) return 0;
   const int32_t key = victim->attachChild.RequestAttach(kMouthPointType, 0, owner, nullptr, nullptr, nullptr);
-  if (key < 0) return -1;
+  if (key < 0) return 0;
   const auto* consume = resource.As<TCConsumeSR>();
   TERef made;
-  auto* behavior = g_consumedHoldMaker(victim, key, kHeldMovementMode, consume ? consume->duration : 3.0f, made)
-                       ? made.As<TCBehavior>()
-                       : nullptr;
+  const bool accepted =
+      g_consumedHoldMaker &&
+      g_consumedHoldMaker(victim, key, kHeldMovementMode, consume ? consume->duration : 3.0f, made);
+  auto* behavior = made.As<TCBehavior>();
   if (!behavior) {
-    // Refused: the reserved point goes back and the victim stays as it was.
+    // Refused or never made: the reserved point goes back and the victim
+    // stays as it was.
     victim->attachChild.Detach(key);
-    return -1;
+    return g_consumedHoldMaker && !accepted ? 0 : -2;
   }
   // Forced, it is the victim's only candidate; queued, it starts, as it is
   // never applicable by itself.
@@ -456,7 +473,17 @@ int32_t TCResurrectS::Use(const TSkillUseRequest& request, const char** message)
   FillRangedRequest(request, &filled);
   const int32_t queued = QueueFilled(kResurrectSkillActionClassId, filled);
   ClearMoveTarget(&filled.target);
-  if (queued >= 0) MarkTarget<TCBeingResurrectedEffect>(request.target, 6);
+  if (queued < 0) return queued;
+  MarkTarget<TCBeingResurrectedEffect>(request.target, 6);
+  // The corpse waits for its rising in the resurrected behaviour (made by
+  // its class: the behaviours register it).
+  TEObject* entity = request.target.entity.Get();
+  TERef waiting;
+  if (entity && entity->IsKindOf(TCharacterE::kClassId) &&
+      CreateObjectByClassId(kResurrectedBehaviorClassId, waiting) >= 0) {
+    if (auto* behavior = waiting.As<TCBehavior>())
+      static_cast<TCharacterE*>(entity)->behaviorManager.QueueBehavior(behavior);
+  }
   return queued;
 }
 
@@ -536,6 +563,8 @@ void TCShakeS::OnActionEnd() {
 
 int32_t BlastShockwave(TCharacterE* owner, const TCShockwaveSR& kind) {
   if (!owner) return -1;
+  // A pack's negative or NaN radius covers nothing: no damage, no push.
+  if (!(kind.damageRadius >= 0.0f)) return 0;
   const TKZTransform& placed = owner->GetWorldTransform();
   TEVector3 offset;
   QuaternionRotateVector(placed.rotation, kind.offset, &offset);
@@ -611,6 +640,8 @@ int32_t TCForceFieldS::Apply(const TSkillTriggerRecord& record, const TKZMoveDes
   (void)destination;
   const auto* kind = resource.As<TCForceFieldSR>();
   if (!owner || !kind) return -1;
+  // A negative or NaN radius or duration (from a pack) switches nothing.
+  if (!(kind->radius >= 0.0f) || !(kind->duration >= 0.0f)) return -1;
   // The newest field still running (an ended one waits for the sweep).
   TCForceFieldEffect* running = nullptr;
   for (auto it = owner->effects.effects.rbegin(); it != owner->effects.effects.rend() && !running; ++it) {
@@ -681,6 +712,7 @@ int32_t TOAbstractShieldS::ApplyEffect(const TSkillTriggerRecord& record, TEObje
   setup.radius = kind->radius;
   setup.manaCost = kind->GetTriggerManaCost();
   setup.manaPerMaxHealth = kind->manaPerMaxHealth;
+  setup.targetMultimedia = const_cast<TMultimediaR*>(&kind->targetMedia);  // outlives the effect
   setup.blocksProjectiles = kind->antiProjectileCollider ? 1 : 0;
   setup.knocksBackAirborne = kind->knockBackAirborne ? 1 : 0;
   auto* made = static_cast<TCEffect*>(effect);

@@ -11,6 +11,7 @@
 //
 // Simulation thread only; no locks.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "base/Math/EMath.h"
@@ -30,6 +31,8 @@
 constexpr uint32_t kRangedAreaSkillActionClassId = 0x464465;
 constexpr uint32_t kHealSkillActionClassId = 0x464444;
 constexpr uint32_t kResurrectSkillActionClassId = 0x464467;
+// The behaviour a corpse being resurrected waits in.
+constexpr uint32_t kResurrectedBehaviorClassId = 0x46407f;
 
 // ---- Area, heal and resurrect -------------------------------------------------------
 
@@ -46,8 +49,11 @@ class TCRangedAreaSR : public TCCustomRangedSR {
   void SerializeFields(TEStorageStream* stream) override;
   const char* GetDisplayName() const override { return "Area Attack"; }
   void CreateSkill(TERef& out) override;
+  // The base links, both animations and the seven media.
   int32_t ResolveLinks(TEObject* newOwner, TEResourceManager* table) override;
   void ReleaseLinks() override;
+  // The centre, start, middle, end, major, minor and impact media.
+  std::array<TMultimediaR*, 7> Media();
   virtual int32_t GetTotalShots() const { return totalShots; }
   virtual void SetTotalShots(int32_t count) { totalShots = count; }
 
@@ -84,8 +90,9 @@ class TCRangedAreaS : public TCCustomRangedS {
   // One tick at the resolved point: the resource's damage, effects and
   // impact media inside "DamageRadius", dealt in the owner's world; the
   // owner's side is spared unless the skill hits friends or the request's
-  // flag byte is set; the fire pillar spares everything but characters. 0;
-  // -1 without an owner or resource.
+  // flag byte is set; the fire pillar spares everything but characters. 0
+  // (a negative or NaN radius deals nothing); -1 without an owner or
+  // resource.
   int32_t Apply(const TRangedTriggerData& data) override;
   virtual bool HitsFriendlies() const { return false; }
   virtual bool AffectsObjects() const { return true; }
@@ -351,8 +358,9 @@ class TCForceFieldSR : public TCGlobalSR {
   void SetTickStartDelay(float seconds);
   // 0.001 or less stores 0.001.
   void SetTickDuration(float seconds);
-  // The field's period count: the whole seconds of the duration, -1 (until
-  // switched off) below 0.00001.
+  // The field's period count: the whole seconds of the duration
+  // (saturating), -1 (until switched off) below 0.00001; 0 for a negative
+  // or NaN duration, which makes no field.
   int32_t GetPeriodCount() const;
 
   TDamageValues damage;
@@ -372,6 +380,7 @@ class TCForceFieldS : public TCGlobalS {
   bool NeedsTarget() override { return false; }
   // Switches the owner's field: a running one ends (and when it was this
   // script index's, that is all); else a new field of the resource starts.
+  // -1, changing nothing, for a negative or NaN radius or duration.
   int32_t Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) override;
 };
 
@@ -394,7 +403,8 @@ class TCConsumeSR : public TCTouchSR {
 // Makes the consumed behaviour for a victim reserved at a consumer's mouth
 // (the behaviours above install it at start-up): into `out`, bound to the
 // victim with the request key, the held movement mode and the consume time
-// (seconds); false, `out` empty, when the behaviour refuses the victim.
+// (seconds); false, `out` empty, when the behaviour refuses the victim;
+// true with `out` empty when no behaviour could be made.
 using TConsumedHoldMaker = bool (*)(TCharacterE* victim, int32_t key, int32_t holdMode, float consumeSeconds,
                                     TERef& out);
 void SetConsumedHoldMaker(TConsumedHoldMaker maker);
@@ -405,10 +415,12 @@ class TCConsumeS : public TCTouchS {
  public:
   static constexpr int32_t kMouthPointType = 3;
   static constexpr int32_t kHeldMovementMode = 20;
-  // The touched victim, when the owner may target it, is held at a mouth
+  // The touched victim, when the owner may attack it, is held at a mouth
   // point of the owner for "Duration (s)" (a consumed behaviour forced on
-  // it); a victim the behaviour refuses gets its reserved point back. 0
-  // when the victim is held; -1 otherwise.
+  // it); a victim the behaviour refuses gets its reserved point back. A
+  // touch that holds nothing still counts as done (0, the mana charged);
+  // -2, the point given back, when no behaviour can be made; -1 without an
+  // owner.
   int32_t Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) override;
 };
 
@@ -592,6 +604,11 @@ class TOAbstractHoldS : public TVorthaneToggleS {
   // A holder is set up with the spell's cost, its cost per health, the
   // trigger's target, the radius and (the slow spell) its value.
   int32_t ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) override;
+  // As the ranged skills' rating, for characters only: minus the distance
+  // of the target's resolved position along the reference's facing (the
+  // one ahead rates best). 0; -1 for anything else or a target that does
+  // not resolve.
+  int32_t RateHoldTarget(TCharacterE* reference, const TMoveTarget& target, float* out) const;
 };
 
 class TOSlowSR : public TOAbstractHoldSR {
@@ -619,9 +636,21 @@ class TOEvilPresenceSR : public TVorthaneToggleSR {
   const char* GetDisplayName() const override { return "Evil Presence"; }
   void CreateSkill(TERef& out) override;
 };
+// Hands the owner's player its first unflagged possession obelisk task
+// (the player's folder installs it); called once the spell's effect runs.
+using TEvilPresenceClaim = void (*)(TCharacterE* owner);
+void SetEvilPresenceClaim(TEvilPresenceClaim claim);
+
 class TOEvilPresenceS : public TVorthaneToggleS {
   TE_CLASS_INFO(TOEvilPresenceS, TVorthaneToggleS, 0x464761)
 
  public:
+  static constexpr int32_t kObeliskPrepared = 2;
   uint32_t GetEffectClassId() const override { return 0x46b05d; }
+  // The cost check; then the target must be a possession obelisk prepared
+  // for possession (no message).
+  int32_t CanUse(const TSkillUseRequest& request, const char** message) override;
+  // The source effect (until ended, a tick a second) on the owner, then the
+  // claim.
+  int32_t ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) override;
 };

@@ -194,9 +194,8 @@ bool CharacterValueCondition(TKZEntity* owner, int32_t id, float value, bool* re
     }
     case 85: {
       // The minion spell the character is held by: any for 0, else its kind.
-      TEObject* held = character->holdingSpell.Get();
-      const auto* spell = held && held->IsKindOf(TMinionSpell::kClassId) ? static_cast<TMinionSpell*>(held) : nullptr;
-      *result = spell && (value == 0.0f || static_cast<float>(spell->kind) == value);
+      const TMinionSpellHook* spell = AsMinionSpell(character->holdingSpell.Get());
+      *result = spell && (value == 0.0f || static_cast<float>(spell->GetMinionSpellKind()) == value);
       return true;
     }
     case 87:

@@ -10,6 +10,7 @@
 #include "base/System/EHooks.h"
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Core/LocalEntity.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
@@ -832,7 +833,8 @@ void TAttachTrackerParentE::Lock() {
 
 void TAttachTrackerParentE::AddDelayedUnlock(float delaySeconds, TEObject* requester) {
   auto* info = new TATDelayedUnlockInfo;
-  info->unlockTime = GetWorldTime() + static_cast<int64_t>(static_cast<double>(delaySeconds) * 1000000.0);
+  // A pack's delay beyond the microsecond range waits forever; NaN none.
+  info->unlockTime = AddMicrosecondsSaturated(GetWorldTime(), MicrosecondsFromSeconds(delaySeconds));
   info->requester = requester;
   int32_t at = delayedUnlocks.GetCount();
   for (int32_t i = 0; i < delayedUnlocks.GetCount(); ++i) {

@@ -6,6 +6,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -131,6 +132,13 @@ void TLifeTrackerR::AttachToResource(TEObject* resource) {
 TLifeTrackerE::TLifeTrackerE() = default;
 
 TLifeTrackerE::~TLifeTrackerE() { ClearTrackerLink(); }
+
+namespace {
+TManaSoakSpender g_manaSoakSpender = nullptr;
+}  // namespace
+
+void SetManaSoakSpender(TManaSoakSpender spender) { g_manaSoakSpender = spender; }
+VT_HOOK("SetManaSoakSpender", g_manaSoakSpender != nullptr)
 
 void TLifeTrackerE::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
@@ -415,6 +423,17 @@ float TLifeTrackerE::ApplyDamageRecord(TDamageRecord* record) {
     record->amount -= shield;
     record->sum -= shield;
     shield = 0.0f;
+  }
+  if (manaBuffer > 0.0f && record->amount > 0.0f && !isProtected) {
+    const float soaked = std::min(record->amount, manaBuffer);
+    manaBuffer -= soaked;
+    record->amount -= soaked;
+    record->sum -= soaked;
+    if (g_manaSoakSpender && owner) g_manaSoakSpender(owner, soaked);
+    if (!(record->amount > 0.0f)) {
+      record->amount = 0.0f;
+      return 0.0f;
+    }
   }
   NotifyOwner(kMessageDamageTaken, record->attacker.Get(), reinterpret_cast<intptr_t>(record));
   if (isProtected || !(record->sum > 0.0f)) return record->dealt;

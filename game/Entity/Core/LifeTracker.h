@@ -99,6 +99,10 @@ struct TKnockbackRecord {
   float tumbleChance = 0.0f;
 };
 
+// Spends mana the owner's buffer soaked up (the characters install it).
+using TManaSoakSpender = void (*)(TKZEntity* owner, float mana);
+void SetManaSoakSpender(TManaSoakSpender spender);
+
 class TLifeTrackerE : public TEObject {
   TE_CLASS_INFO(TLifeTrackerE, TEObject, 0x463032)
 
@@ -220,7 +224,8 @@ class TLifeTrackerE : public TEObject {
   int64_t regenerationPause = 0;                  // microseconds
   TEString lastAttackerName;
   float shield = 0.0f;
-  // Mana a carrier's heavenly shield lets soak up damage (0: none).
+  // Mana a carrier's heavenly shield lets soak up damage (0: none): a hit
+  // past the shield takes from it first and the owner spends what it took.
   float manaBuffer = 0.0f;
   TTrackerLink link;
   uint8_t linked = 0;

@@ -16,6 +16,7 @@
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
+#include "game/Minions/GreenGuardBehaviors.h"
 #include "game/Minions/MinionBehaviorClasses.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"

@@ -15,6 +15,7 @@
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Minions/GreenMinionAttackBehavior.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Minions/MinionKinBehaviors.h"
 #include "game/Characters/Movement/MoveRequests.h"
@@ -41,10 +42,6 @@ class BullyTask : public TEObject {
 };
 class AttackTask : public TEObject {
   TE_CLASS_INFO(AttackTask, TEObject, 0x469002)
-};
-// Stands in for the green minion attack, known by its class id.
-class GreenAttackStandIn : public TCBehavior {
-  TE_CLASS_INFO(GreenAttackStandIn, TCBehavior, 0x4640c4)
 };
 
 // Every task targets this obelisk.
@@ -480,7 +477,7 @@ TEST_F(MinionKinBehaviors, CritterBehavioursTakeCrittersUnlessTheGreenAttackHold
   EXPECT_TRUE(chase->IsValidTarget(critter));
   EXPECT_TRUE(bite->CanAttack(critter));
   TERef attack;
-  attack.Adopt(new GreenAttackStandIn);
+  attack.Adopt(new TGreenMinionAttackB);
   struct Case {
     const char* how;
     void (*hold)(TMinionE*, TCBehavior*);

@@ -11,6 +11,7 @@
 #include "game/Player/PlayerControl.h"
 #include "game/Player/Spells/PlayerSpells.h"
 #include "game/Player/Spells/SpellTargetScan.h"
+#include "game/Player/Spells/TargetSpell.h"
 
 namespace {
 
@@ -411,4 +412,7 @@ void TWhipSpell::Fire() {
   tracker->ApplyDamage(avatar, damage, kWhipDamageSource, true);
 }
 
-void RegisterPlayerSpellObjectClasses() { RegisterObjectClass<TWhipSpell>(); }
+void RegisterPlayerSpellObjectClasses() {
+  RegisterObjectClass<TWhipSpell>();
+  RegisterStagedSpellObjectClasses();
+}

@@ -135,8 +135,31 @@ class TPlayerStagedSpell : public TPlayerSpell {
   const class TPlayerSpellSettings* StagedSettings() const;
 };
 
+// The class information of a spell of the staged family that keeps the
+// plain spell's work: its base is the staged spell by id and by name.
+#define VT_STAGED_FAMILY_CLASS_INFO(Class, classId)                                   \
+ public:                                                                              \
+  static constexpr uint32_t kClassId = (classId);                                     \
+  static constexpr uint32_t kBaseClassId = TPlayerStagedSpell::kClassId;              \
+  static constexpr const char* kClassName = #Class;                                   \
+  uint32_t GetClassId() const override { return kClassId; }                           \
+  uint32_t GetBaseClassId() const override { return kBaseClassId; }                   \
+  static constexpr uint64_t kClassNameKey = TEClassNameKey(#Class);                  \
+  static bool MatchesKindName(uint64_t key, const char* name) {                       \
+    return (key == kClassNameKey && TEClassNameMatches(name, kClassName)) ||          \
+           TPlayerStagedSpell::MatchesKindName(key, name);                            \
+  }                                                                                   \
+  bool IsKindOfName(const char* name) const override {                                \
+    return name && MatchesKindName(TEClassNameKey(name), name);                       \
+  }                                                                                   \
+  bool IsKindOf(uint32_t id) const override { return id == kClassId || TPlayerSpell::IsKindOf(id); } \
+  const char* GetClassName() const override { return kClassName; }                    \
+  uint32_t GetInstanceSize() const override { return static_cast<uint32_t>(sizeof(Class)); } \
+                                                                                      \
+ private:
+
 class TWhipSpell : public TPlayerSpell {
-  TE_CLASS_INFO(TWhipSpell, TPlayerSpell, 0x46bcca)
+  VT_STAGED_FAMILY_CLASS_INFO(TWhipSpell, 0x46bcca)
 
  public:
   TWhipSpell() = default;

@@ -5,7 +5,11 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Player/Spells/HaloSpell.h"
+#include "game/Player/Spells/MinionSpell.h"
 #include "game/Player/Spells/PlayerSpell.h"
+#include "game/Player/Spells/PossessionSpell.h"
+#include "game/Player/Spells/TargetSpell.h"
 #include "game/Settings/System/ResourceManager.h"
 
 namespace {
@@ -267,6 +271,7 @@ const TSettingsField TTargetSpellSettings::kFieldRows[] = {
 };
 VT_SETTINGS_TABLE_BY_ID(TTargetSpellSettings);
 TTargetSpellSettings::TTargetSpellSettings() { InitSettingsFields(this, kFields); }
+void TTargetSpellSettings::CreateSpell(TERef& out) { TECreateObject<TTargetSpell>(out); }
 
 #define VT_COST_ROWS(Class)                                                                                       \
   EditFloat("ManaCost (Domination)", "Mana Cost of the Domination spell", VT_SETTING_AT(Class, dominationManaCost), \
@@ -295,6 +300,7 @@ const TSettingsField THaloSpellSettings::kFieldRows[] = {
 };
 VT_SETTINGS_TABLE_BY_ID(THaloSpellSettings);
 THaloSpellSettings::THaloSpellSettings() { InitSettingsFields(this, kFields); }
+void THaloSpellSettings::CreateSpell(TERef& out) { TECreateObject<THaloSpell>(out); }
 
 #define VT_SACRIFICE_TEXT(colour) "Effects placed on the Vorthane (Destruction) when sacrificing a " colour
 const TSettingsField TMinionSpellSettings::kFieldRows[] = {
@@ -344,6 +350,7 @@ const TSettingsField TMinionSpellSettings::kFieldRows[] = {
 };
 VT_SETTINGS_TABLE_BY_ID(TMinionSpellSettings);
 TMinionSpellSettings::TMinionSpellSettings() { InitSettingsFields(this, kFields); }
+void TMinionSpellSettings::CreateSpell(TERef& out) { TECreateObject<TMinionSpell>(out); }
 
 const TSettingsField TPossessionSpellSettings::kFieldRows[] = {
     EditObject("Cast Animation", kCastAnimationText, kPropertyTypeObject,
@@ -358,6 +365,8 @@ TPossessionSpellSettings::TPossessionSpellSettings() {
   castKeyFrame = 0.0f;
   cancelTime = 1.0f;
 }
+
+void TPossessionSpellSettings::CreateSpell(TERef& out) { TECreateObject<TPossessionSpell>(out); }
 
 void TPossessionSpellSettings::SerializeOwnFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&castAnimation, this, 20);
@@ -612,4 +621,5 @@ void RegisterPlayerSpellClasses() {
   RegisterObjectClass<TPreviewableSpellSettingsList>();
   RegisterObjectClass<TPlayerSpellSettingsArchive>();
   RegisterPlayerSpellObjectClasses();
+  RegisterObjectClass<TMinionSpell>();
 }

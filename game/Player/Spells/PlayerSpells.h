@@ -176,6 +176,7 @@ class TTargetSpellSettings : public TPlayerSpellSettings {
 
  public:
   TTargetSpellSettings();
+  void CreateSpell(TERef& out) override;
 
   int32_t maxTargets = 1;
   TDamageValues stageOneDamage;
@@ -192,6 +193,7 @@ class THaloSpellSettings : public TPlayerSpellSettings {
 
  public:
   THaloSpellSettings();
+  void CreateSpell(TERef& out) override;
 
   TMultimediaR shockwaveMultimedia;
   TCEffectRList dominationEffects;
@@ -209,6 +211,7 @@ class TMinionSpellSettings : public TPlayerSpellSettings {
 
  public:
   TMinionSpellSettings();
+  void CreateSpell(TERef& out) override;
 
   TCEffectRList dominationEffects;
   TCEffectRList brownSacrificeEffects;
@@ -241,6 +244,7 @@ class TPossessionSpellSettings : public TPreviewableSpellSettings {
   void SerializeOwnFields(TEStorageStream* stream);
   int32_t ResolveSpellLinks(TResourceManager* manager, TCharacterR* character) override;
   int32_t ReleaseLinks() override;
+  void CreateSpell(TERef& out) override;
 
   TKZAnimationLink castAnimation;
   float castKeyFrame = 0.0f;  // [0, 1]

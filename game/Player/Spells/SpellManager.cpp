@@ -374,7 +374,11 @@ int32_t TPlayerSpellManager::StartHalo() {
   return StartSpell(&library->haloGlobal, settings, nullptr);
 }
 
-void TPlayerSpellManager::AimSelect(bool second) { Note(second ? "AimSelect2" : "AimSelect"); }
+void TPlayerSpellManager::AimSelect(bool second) {
+  Note(second ? "AimSelect2" : "AimSelect");
+  // Staged spells share their class id with the base: asked by type.
+  if (auto* staged = dynamic_cast<TPlayerStagedSpell*>(GetSpell())) staged->CycleMinion(second ? 1 : 0);
+}
 
 // ---- The tick -------------------------------------------------------------------------------------
 

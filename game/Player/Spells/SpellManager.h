@@ -69,7 +69,8 @@ class TPlayerSpellManager : public TEObject {
   // 1 below the neutral band, 0 above it, 2 within (the avatar's corruption
   // as a percentage).
   int32_t GetTyrannyClass() const;
-  // The aim select command of the minion spell's aim (no aiming spell yet).
+  // The aim select command while aiming: a running staged spell cycles its
+  // minion, forward for the command's value 2.
   void AimSelect(bool second);
 
   // ---- For the spells ------------------------------------------------------------

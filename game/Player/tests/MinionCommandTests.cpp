@@ -11,6 +11,7 @@
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Items/Flags.h"
+#include "game/Minions/GreenGuardBehaviors.h"
 #include "game/Minions/MinionBehaviorClasses.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
@@ -281,6 +282,39 @@ TEST_F(MinionCommands, AGuardSkipsAPhysicallyImmuneCandidateUnlessItAttacksImmun
   EXPECT_EQ(behavior.FindGuardTarget(&none), -1) << "beyond the reach";
   minion->interactionManager.partners.clear();
   behavior.Stop();
+}
+
+// The green guard attack learns from the task which of its comrades rides
+// what; a minion that left the task no longer counts. The stealth guard
+// starts on the task visible, walking to its point.
+TEST_F(MinionCommands, AGreenGuardSeesWhatItsTaskComradesRide) {
+  TGuardPT* guard = Guard(At(8.0f, 8.0f));
+  TMinionE* minion = Minion(16, 16);
+  TMinionE* comrade = Minion(18, 16);
+  ASSERT_EQ(guard->AddMinion(minion), 0);
+  ASSERT_EQ(guard->AddMinion(comrade), 0);
+  TCharacterE* enemy = PlaceKind(&kinds[0], 20, 16);
+  TERef leapHeld, riderHeld;
+  leapHeld.Adopt(new TGreenGuardMB);
+  riderHeld.Adopt(new TGreenGuardMB);
+  auto* leap = leapHeld.As<TGreenGuardMB>();
+  auto* riding = riderHeld.As<TGreenGuardMB>();
+  leap->Reset(minion);
+  riding->Reset(comrade);
+  riding->victim = enemy;
+  comrade->behaviorManager.running = riderHeld;
+  EXPECT_TRUE(leap->IsAssisted(enemy));
+  EXPECT_FALSE(riding->IsAssisted(enemy)) << "its own ride is no assist";
+  guard->RemoveMinion(comrade);
+  EXPECT_FALSE(leap->IsAssisted(enemy));
+  riding->victim = nullptr;
+  comrade->behaviorManager.running = nullptr;
+  TGreenGuardStealthMB stealth;
+  ASSERT_EQ(stealth.Start(minion), 0);
+  EXPECT_EQ(stealth.stealthState, TGreenGuardStealthMB::kVisible);
+  EXPECT_EQ(stealth.state, TGuardMB::kReturning);
+  stealth.Stop();
+  EXPECT_EQ(stealth.stealthState, TGreenGuardStealthMB::kStealthNone);
 }
 
 // Steering moves a carrying bearer only above 0.3; its speed factor moves

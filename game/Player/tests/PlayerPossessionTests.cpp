@@ -8,7 +8,11 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Machines/Machine.h"
+#include "game/Characters/Skills/SkillFamilies.h"
+#include "game/Entity/Values/ObeliskQuery.h"
+#include "game/Machines/WorkObjects.h"
 #include "game/Player/Player.h"
+#include "game/Player/Spells/PossessionSpell.h"
 
 namespace player_possession_tests {
 
@@ -137,6 +141,41 @@ TEST_F(Possession, ThePossessedMinionsDeathGivesTheAvatarTheControlBack) {
   EXPECT_EQ(avatar->actionCallbacks.size(), 1u);
   EXPECT_TRUE(minions[0]->actionCallbacks.empty());
   EXPECT_EQ(player->GetLeader(), avatar);
+}
+
+// The evil presence spell's answers: an obelisk tells its state, anything
+// else -1; the claim after the spell's effect starts the possession of the
+// player's obelisk task.
+TEST_F(Possession, EvilPresenceReadsTheObelisksStateAndClaimsThePlayersObeliskTask) {
+  InstallEvilPresenceCalls();
+  TERef obeliskHeld;
+  obeliskHeld.Adopt(new TPossessionObeliskOE);
+  auto* obelisk = obeliskHeld.As<TPossessionObeliskOE>();
+  for (int32_t state : {0, 2, 3}) {
+    obelisk->obeliskState = state;
+    EXPECT_EQ(GetPossessionObeliskState(obelisk), state);
+  }
+  EXPECT_EQ(GetPossessionObeliskState(avatar), -1);
+
+  TMoveTarget target;
+  SetMoveTargetEntity(obelisk, &target);
+  ASSERT_NE(player->taskManager.FindOrCreateTask(TPlayerTaskManager::kKindPossessionObelisk, target), nullptr);
+  ClearMoveTarget(&target);
+  TERef spellHeld;
+  spellHeld.Adopt(new TOEvilPresenceSR);
+  TERef skillHeld;
+  spellHeld.As<TOEvilPresenceSR>()->CreateSkill(skillHeld);
+  auto* skill = skillHeld.As<TOEvilPresenceS>();
+  ASSERT_NE(skill, nullptr);
+  skill->resource = spellHeld;
+  skill->owner = avatar;
+  TERef effect;
+  skill->CreateEffect(effect);
+  TSkillTriggerRecord record;
+  ASSERT_EQ(skill->ApplyEffect(record, effect.Get()), 0);
+  EXPECT_EQ(control().possessionObject, obelisk) << "the obelisk task was handed to the possession";
+  control().EndPossession();
+  avatar->effects.RemoveAllEffects();
 }
 
 }  // namespace player_possession_tests

@@ -18,6 +18,7 @@
 #include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Entity/Values/EffectResources.h"
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Values/WornItems.h"
@@ -541,6 +542,50 @@ TEST_F(StrikesInAWorld, ASecondStrikeWithinTheSequenceTimeContinuesTheCombo) {
   Tick();
   EXPECT_EQ(c->inSequence, false);
   EXPECT_EQ(c->resource, nullptr) << "only strikes without a start pose were eligible: none";
+}
+
+// The third blow of a player's sequence is a power strike when the striker
+// owns the skill, even asked for straight ahead; without the skill, or
+// not player-controlled, the sequence starts over with a first blow.
+TEST_F(StrikesInAWorld, AThirdBlowIsAPowerStrikeOnlyForAPlayersStrikerWithTheSkill) {
+  AddStrike(2);
+  AddStrike(3);
+  AddStrike(4);
+  AddStrike(16);
+  TERef power;
+  power.Adopt(new TCPowerStrikeS);
+  const struct {
+    bool player;
+    bool skill;
+    bool ahead;
+    int32_t third;
+  } cases[] = {{true, true, false, 4}, {true, true, true, 4}, {true, false, false, 2}, {false, true, false, 2}};
+  for (const auto& c : cases) {
+    TCharacterE* striker = Striker();
+    striker->playerControlled = c.player ? 1 : 0;
+    striker->strikeSequence = TStrikeSequence{};
+    striker->skillManager.list.SetCount(0);
+    if (c.skill) striker->skillManager.list.Add(power.Get());
+    for (const int32_t blow : {2, 3}) {
+      TCStrikeAE* strike = Strike(Request());
+      RunOut(strike);
+      ASSERT_EQ(strike->GetStrike() ? strike->GetStrike()->kind : -1, blow);
+    }
+    ASSERT_EQ(striker->strikeSequence.comboStep, 2);
+    StrikeRequest request = Request();
+    if (c.ahead) {
+      QuaternionRotateVector(striker->GetWorldTransform().rotation, {0.0f, 0.0f, 1.0f}, &request.direction);
+      request.directional = 1;
+    }
+    TCStrikeAE* third = Strike(request);
+    Tick();
+    ASSERT_NE(third->GetStrike(), nullptr);
+    EXPECT_EQ(third->GetStrike()->kind, c.third) << c.player << c.skill << c.ahead;
+    RunOut(third);
+    Character()->actionControl.Reset();
+  }
+  Striker()->skillManager.list.SetCount(0);
+  Striker()->playerControlled = 0;
 }
 
 // The automatic choice by situation, each row with the strike kinds it

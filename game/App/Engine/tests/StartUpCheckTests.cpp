@@ -23,6 +23,7 @@
 #include "game/Components/ComponentClasses.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Menus/WindowClasses.h"
+#include "game/Player/PlayerClassTable.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Script/GameScriptCommands.h"
 #include "kz/Core/KZModule.h"
@@ -132,6 +133,17 @@ TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {
       EXPECT_TRUE(Creates(row.classId)) << "character table: " << row.name;
     }
   }
+  const TPlayerClassRow* player = GetPlayerClassRows(&count);
+  for (int32_t i = 0; i < count; ++i)
+    if (player[i].creator) {
+      EXPECT_TRUE(Creates(player[i].classId)) << "player table: " << player[i].name;
+    }
+  // The player rows the behaviour table holds.
+  for (uint32_t id : {0x4640d3u, 0x469007u}) EXPECT_TRUE(Creates(id)) << "player table: 0x" << std::hex << id;
+  // The player unit's factories of classes other units list.
+  for (uint32_t id : {0x46a024u, 0x46b017u, 0x464125u, 0x46a022u, 0x46a029u, 0x4644c4u, 0x40000bbu,
+                      0x460075u, 0x460043u, 0x460676u, 0x46bc48u})
+    EXPECT_TRUE(Creates(id)) << "player factory: 0x" << std::hex << id;
   const TBehaviorClassRow* behaviors = GetBehaviorClassRows();
   for (int32_t i = 0; i < kBehaviorClassRowCount; ++i)
     EXPECT_TRUE(Creates(behaviors[i].classId)) << "behaviour table: 0x" << std::hex << behaviors[i].classId;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Combat/StumbleBehaviors.h"
@@ -12,6 +13,7 @@
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/DamageEffects.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Settings/Maps/Sides.h"
 
 namespace {
@@ -175,28 +177,53 @@ TEST_F(Damage, StumbleThresholds) {
 }
 
 // A hurt reaction that counts its uses.
-class CountedHurtReaction : public TCHurtReactionS {
- public:
-  int32_t Use(const TSkillUseRequest&, const char**) override { return ++uses; }
-  int32_t uses = 0;
-};
+std::vector<int32_t>* g_hurtEvents = nullptr;
+void RecordHurtEvent(TCharacterE*, int32_t eventId) { g_hurtEvents->push_back(eventId); }
 
-TEST_F(Damage, HurtReactionFiresWhenHealthFallsThroughItsFraction) {
+// A reaction at half the maximum fires once, on the hit that crosses it:
+// its effects placed without a source, script event 2; never again.
+TEST_F(Damage, AHurtReactionFiresOnceWhenAHitTakesTheHealthThroughItsThreshold) {
+  std::vector<int32_t> events;
+  g_hurtEvents = &events;
+  const TSkillOwnerServices installed = GetSkillOwnerServices();
+  TSkillOwnerServices recording = installed;
+  recording.fireScriptEvent = &RecordHurtEvent;
+  SetSkillOwnerServices(recording);
   TCharacterE* c = Victim();
+  TERef kind;
+  kind.Adopt(new TCHurtReactionSR);
+  auto* reaction = kind.As<TCHurtReactionSR>();
+  reaction->healthThreshold = 0.5f;
+  TERef burn;
+  burn.Adopt(new TCBurningDER);
+  reaction->effects.Add(burn.Get());
   TERef skillRef;
-  skillRef.Adopt(new CountedHurtReaction);
-  auto* skill = static_cast<CountedHurtReaction*>(skillRef.Get());
-  skill->healthFraction = 0.5f;
-  c->skillManager.list.Add(TERef(skillRef).Get());
+  reaction->CreateSkill(skillRef);
+  auto* skill = skillRef.As<TCHurtReactionS>();
+  ASSERT_NE(skill, nullptr);
+  EXPECT_EQ(skill->healthFraction, 0.5f) << "the threshold copied in";
+  skill->resource = kind;
+  skill->SetOwner(c);
+  c->skillManager.list.Add(skillRef.Get());
+  ASSERT_EQ(c->lifeTracker.maximumLife, 100.0f);
+  c->lifeTracker.life = 70.0f;
+  Hit(c, nullptr, 10.0f);
+  EXPECT_TRUE(events.empty()) << "70 % to 60 % stays above";
+  const int32_t before = c->effects.GetCount();
+  Hit(c, nullptr, 20.0f);
+  EXPECT_EQ(events, std::vector<int32_t>{TCHurtReactionS::kReactionScriptEvent}) << "60 % to 40 %";
+  EXPECT_EQ(skill->fired, 1);
+  ASSERT_EQ(c->effects.GetCount(), before + 1);
+  EXPECT_EQ(c->effects.effects.back().As<TCEffect>()->source.Get(), nullptr) << "no source";
+  // Not again: neither a further fall nor a new crossing after healing.
+  Hit(c, nullptr, 10.0f);
   c->lifeTracker.life = 60.0f;
-  Hit(c, nullptr, 10.0f);
-  EXPECT_EQ(skill->uses, 1) << "60 % to 50 %";
-  Hit(c, nullptr, 10.0f);
-  EXPECT_EQ(skill->uses, 1) << "50 % to 40 %";
-  skill->inUse = 1;
-  c->lifeTracker.life = 60.0f;
-  Hit(c, nullptr, 10.0f);
-  EXPECT_EQ(skill->uses, 1) << "a skill in use";
+  Hit(c, nullptr, 20.0f);
+  EXPECT_EQ(events.size(), 1u);
+  EXPECT_EQ(c->effects.GetCount(), before + 1);
+  c->skillManager.list.SetCount(0);
+  SetSkillOwnerServices(installed);
+  g_hurtEvents = nullptr;
 }
 
 TEST_F(Damage, HostilityOnDamageSpreadsByTheLargestLevel) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "game/Characters/Combat/tests/MinionSpellStub.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterHooks.h"
@@ -187,8 +188,9 @@ TEST_F(Hooks, FormationEngagementCountsOnceAndGroupsMoveOnlyWhenDifferent) {
 }
 
 TEST_F(Hooks, SpellsScriptedMovesAndActionsFromResources) {
-  TERef spell = testsupport::Make<TMinionSpell>();
-  TERef other = testsupport::Make<TMinionSpell>();
+  TERef spell, other;
+  spell.Adopt(new testsupport::MinionSpellStub);
+  other.Adopt(new testsupport::MinionSpellStub);
   EXPECT_EQ(character.ReleaseHoldingSpell(spell.Get()), -1);
   character.holdingSpell = spell;
   EXPECT_EQ(character.ReleaseHoldingSpell(other.Get()), -1);

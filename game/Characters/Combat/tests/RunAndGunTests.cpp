@@ -417,4 +417,23 @@ TEST(RunAndGunAim, ClampAimAnglesKeepsEachAngleInItsOwnRange) {
   }
 }
 
+// The aim deformation is taken from the character resource the skill is
+// resolved against, by its index, and let go with the links.
+TEST(RunAndGunLinks, TheDeformationFollowsTheOwningCharacterResource) {
+  TCharacterR kind;
+  TERef other, aim;
+  TECreateObject<TAimAtConfiguration>(other);
+  TECreateObject<TAimAtConfiguration>(aim);
+  kind.deformationConfigs.Add(other.Get());
+  kind.deformationConfigs.Add(aim.Get());
+  TCRunAndGunSR settings;
+  settings.deformation.index = 1;
+  settings.ResolveLinks(&kind, nullptr);
+  EXPECT_EQ(settings.deformation.GetConfiguration(), aim.Get());
+  EXPECT_EQ(settings.deformation.owner, &kind);
+  settings.ReleaseLinks();
+  EXPECT_EQ(settings.deformation.owner, nullptr);
+  kind.deformationConfigs.SetCount(0);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // and keep-mana options, the life recomputation and the dismount step.
 #include <gtest/gtest.h>
 
+#include "game/Characters/Combat/tests/MinionSpellStub.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterHooks.h"
@@ -69,7 +70,7 @@ TEST_F(CharacterTest, ActivationBindsTheSkillsAndStartsLifeDefencesAndManaFull) 
   EXPECT_EQ(fresh.lifeTracker.resists.values[0], 0.1f);
   EXPECT_EQ(fresh.mana, 20.0f);
   TERef spell;
-  TECreateObject<TMinionSpell>(spell);
+  spell.Adopt(new testsupport::MinionSpellStub);
   fresh.holdingSpell = spell;
   fresh.Deactivate();
   EXPECT_EQ(skill.As<TCSkill>()->owner, nullptr) << "and no longer once it leaves";

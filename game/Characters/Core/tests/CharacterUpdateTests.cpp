@@ -1123,6 +1123,17 @@ TEST_F(CharacterUpdate, TheDamageCapsuleStrikesWhatItOverlapsAtItsInterval) {
   striker->dead = 1;
   ASSERT_EQ(Tick(world), 0);
   EXPECT_TRUE(inside->struckBy.empty());
+  // Alive again, with a pack's negative or NaN radius: nothing either.
+  striker->stateFlags &= ~TCharacterE::kStateDead;
+  striker->dead = 0;
+  for (const float broken : {-0.5f, std::nanf("")}) {
+    capsule.capsuleRadius = broken;
+    ASSERT_EQ(Tick(world), 0);
+    EXPECT_TRUE(inside->struckBy.empty()) << broken;
+  }
+  capsule.capsuleRadius = 0.5f;
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_EQ(inside->struckBy.size(), 1u) << "the same capsule with its radius back strikes";
   striker->skillManager.list.SetCount(0);
   for (SpyCharacter* c : {striker, inside}) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/Characters/Combat/tests/MinionSpellStub.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterHooks.h"
@@ -215,8 +216,7 @@ TEST(CharacterBehaviorQueries, MinionSpellsByKind) {
   TCharacterE character;
   EXPECT_FALSE(character.HasMinionSpell(0));
   TERef spell;
-  spell.Adopt(new TMinionSpell);
-  spell.As<TMinionSpell>()->kind = 3;
+  spell.Adopt(new testsupport::MinionSpellStub(3));
   character.holdingSpell = spell;
   const struct {
     int32_t asked;

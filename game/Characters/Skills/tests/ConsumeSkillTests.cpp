@@ -8,6 +8,7 @@
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Entity/Core/AttachTracker.h"
+#include "game/Settings/Maps/Sides.h"
 
 namespace consumetest {
 
@@ -107,11 +108,12 @@ TEST_F(ConsumeSkill, ATargetableVictimIsReservedAtTheMouthAndForcedIntoTheConsum
   EXPECT_EQ(victim->behaviorManager.GetRunning(), victim->behaviorManager.forced.GetItem(0)) << "the hold runs";
 }
 
-// A refused hold gives the point back and leaves the victim as it was; an
-// untargetable victim reserves nothing at all.
+// A refused hold gives the point back and leaves the victim as it was, yet
+// the touch counts as done; an untargetable victim reserves nothing at
+// all; a hold that cannot be made gives the point back and fails.
 TEST_F(ConsumeSkill, ARefusedOrUntargetableVictimKeepsItsBehavioursAndTheMouthStaysFree) {
   g_accept = false;
-  EXPECT_EQ(Trigger(), -1);
+  EXPECT_EQ(Trigger(), 0);
   EXPECT_EQ(g_prepared.calls, 1);
   EXPECT_EQ(victim->behaviorManager.forced.GetCount(), 0);
   EXPECT_EQ(victim->behaviorManager.queue.size(), 0u);
@@ -120,9 +122,57 @@ TEST_F(ConsumeSkill, ARefusedOrUntargetableVictimKeepsItsBehavioursAndTheMouthSt
 
   g_accept = true;
   victim->stateFlags |= TCharacterE::kStateNotTargetable;
-  EXPECT_EQ(Trigger(), -1);
+  EXPECT_EQ(Trigger(), 0);
   EXPECT_EQ(g_prepared.calls, 1) << "no hold made";
   EXPECT_TRUE(owner->attachParent.HasFreeAttachPoint(victim, TCConsumeS::kMouthPointType, nullptr));
+  victim->stateFlags &= ~TCharacterE::kStateNotTargetable;
+
+  SetConsumedHoldMaker([](TCharacterE*, int32_t, int32_t, float, TERef&) { return true; });
+  EXPECT_EQ(Trigger(), -2) << "nothing made";
+  EXPECT_EQ(victim->attachChild.requests.GetCount(), 0);
+  EXPECT_TRUE(owner->attachParent.HasFreeAttachPoint(victim, TCConsumeS::kMouthPointType, nullptr));
+  SetConsumedHoldMaker(nullptr);
+  EXPECT_EQ(Trigger(), -2) << "no maker installed";
+  EXPECT_TRUE(owner->attachParent.HasFreeAttachPoint(victim, TCConsumeS::kMouthPointType, nullptr));
+}
+
+// Through the trigger: a touch on a point or on a friend holds nothing and
+// still charges the mana; a hold that cannot be made charges nothing.
+TEST_F(ConsumeSkill, AConsumeOnANonCharacterOrAFriendChangesNothingAndIsCharged) {
+  consume.As<TCConsumeSR>()->mana = 10;
+  owner->mana = 50.0f;
+  TSkillTriggerRecord record;
+  SetMoveTargetPosition(victim->GetWorldTransform().position, &record.target);
+  skill->OnTrigger(record);
+  EXPECT_EQ(owner->mana, 40.0f) << "a point";
+  EXPECT_EQ(g_prepared.calls, 0);
+
+  TERef side;
+  side.Adopt(new TSideE);
+  TERef group;
+  group.Adopt(new TGroupE);
+  group.As<TGroupE>()->Activate(nullptr);
+  group.As<TGroupE>()->SetSide(side.As<TSideE>());
+  for (TCharacterE* c : {owner, victim}) {
+    c->group = group;
+    group.As<TGroupE>()->AddMember(c);
+  }
+  SetMoveTargetEntity(victim, &record.target);
+  skill->OnTrigger(record);
+  EXPECT_EQ(owner->mana, 30.0f) << "a friend";
+  EXPECT_EQ(g_prepared.calls, 0);
+  EXPECT_EQ(victim->attachChild.requests.GetCount(), 0);
+  EXPECT_EQ(victim->behaviorManager.forced.GetCount(), 0);
+  for (TCharacterE* c : {owner, victim}) {
+    group.As<TGroupE>()->RemoveMember(c);
+    c->group = nullptr;
+  }
+  group.As<TGroupE>()->SetSide(nullptr);
+
+  SetConsumedHoldMaker(nullptr);
+  skill->OnTrigger(record);
+  EXPECT_EQ(owner->mana, 30.0f) << "no hold made: not charged";
+  ClearMoveTarget(&record.target);
 }
 
 }  // namespace consumetest

@@ -139,7 +139,8 @@ TEST_F(HoldEffects, TheHolderHoldsWhatItCanPayForAndLetsGoWhenItCannot) {
 }
 
 // A held character that dies is dropped at the next tick, the last one
-// finishing the holder; an immune target is never held.
+// finishing the holder; an immune target (invulnerable, or a boss immune to
+// slowing) is never held.
 TEST_F(HoldEffects, TheDeadAreDroppedAndTheImmuneNeverHeld) {
   TCharacterE* caster = Caster(100.0f);
   TCharacterE* target = Make(12, 10, 10.0f, 10.0f);
@@ -155,6 +156,19 @@ TEST_F(HoldEffects, TheDeadAreDroppedAndTheImmuneNeverHeld) {
   auto* refused = Hold(caster, guarded, 0.5f);
   EXPECT_TRUE(refused->held.empty());
   EXPECT_EQ(Newest<TCSlowEffect>(guarded), nullptr);
+
+  // A boss whose resource makes it immune to slowing, and paying nothing
+  // for it.
+  TCharacterE* boss = Make(16, 10, 10.0f, 10.0f);
+  kind.bossProperties.bigBadBoss = 1;
+  kind.bossProperties.spellImmunities.immune[2] = 1;
+  const float before = caster->GetMana();
+  auto* unheld = Hold(caster, boss, 0.5f);
+  kind.bossProperties.bigBadBoss = 0;
+  kind.bossProperties.spellImmunities.immune[2] = 0;
+  EXPECT_TRUE(unheld->held.empty());
+  EXPECT_EQ(Newest<TCSlowEffect>(boss), nullptr);
+  EXPECT_FLOAT_EQ(caster->GetMana(), before);
 }
 
 // With a radius the hostile characters around the target are held too,

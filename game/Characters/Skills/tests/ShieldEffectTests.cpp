@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/Characters/Skills/ShieldEffects.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Values/EntityFilter.h"
 #include "game/Characters/Skills/tests/EffectFixture.h"
 
 namespace {
@@ -18,11 +20,13 @@ struct Pulsed {
   int32_t sparedGroupId;
   uint8_t infernal;
   TKZEntity* source;
+  TDamageEvent::VictimFilter victimFilter;
+  void* filterData;
 };
 std::vector<Pulsed> g_pulses;
 int32_t RecordPulse(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
   g_pulses.push_back({*sphere, event->damage, event->noDamage, event->sparedGroupId, event->infernal,
-                      event->source.As<TKZEntity>()});
+                      event->source.As<TKZEntity>(), event->victimFilter, event->filterData});
   return 0;
 }
 
@@ -74,6 +78,33 @@ TEST_F(ShieldEffects, APulseOfNoDamageStillPushesAndSparesTheGroup) {
   carrier->effects.RemoveAllEffects();
 }
 
+// A shield with a filter spares what the filter refuses and leaves what it
+// accepts to the area rule; without one nothing is spared by it.
+class RefusesOne : public TEntityFilter {
+ public:
+  bool Accepts(TKZEntity* entity) const override { return entity != refused; }
+  TKZEntity* refused = nullptr;
+};
+
+TEST_F(ShieldEffects, TheFilterSparesWhatItRefuses) {
+  TCharacterE* carrier = Make(10, 10);
+  TCharacterE* spared = Make(12, 10);
+  TCharacterE* struck = Make(14, 10);
+  TCShieldSetup setup;
+  Raise(carrier, setup);
+  ASSERT_EQ(g_pulses.size(), 1u);
+  EXPECT_EQ(g_pulses[0].victimFilter, nullptr);
+  RefusesOne filter;
+  filter.refused = spared;
+  setup.filter = &filter;
+  Raise(carrier, setup);
+  ASSERT_EQ(g_pulses.size(), 2u);
+  ASSERT_NE(g_pulses[1].victimFilter, nullptr);
+  EXPECT_EQ(g_pulses[1].victimFilter(spared, g_pulses[1].filterData), 1);
+  EXPECT_EQ(g_pulses[1].victimFilter(struck, g_pulses[1].filterData), 0);
+  carrier->effects.RemoveAllEffects();
+}
+
 // Cost 5: with 4 mana the next tick finishes the shield without a pulse;
 // with 5 it pays, pulses, and finishes in that tick as the mana is gone.
 TEST_F(ShieldEffects, EachTickIsPaidOrTheShieldGoesDown) {
@@ -95,8 +126,9 @@ TEST_F(ShieldEffects, EachTickIsPaidOrTheShieldGoesDown) {
   }
 }
 
-// The heavenly shield sets the carrier's mana buffer after every pulse and
-// clears it at its end; other shields leave it alone.
+// The heavenly shield sets the carrier's mana buffer after every pulse, so
+// that hits spend mana before life, and clears it at its end; other shields
+// leave it alone.
 TEST_F(ShieldEffects, TheHeavenlyShieldLetsTheManaSoakUntilItEnds) {
   TCharacterE* carrier = Make(10, 10, 100.0f, 100.0f, 30.0f);
   TCShieldSetup setup;
@@ -106,6 +138,15 @@ TEST_F(ShieldEffects, TheHeavenlyShieldLetsTheManaSoakUntilItEnds) {
   EXPECT_EQ(carrier->lifeTracker.manaBuffer, 30.0f);
   Advance(carrier, kShieldSecond);
   EXPECT_EQ(carrier->lifeTracker.manaBuffer, 20.0f);
+  // Hits take from the buffer and the carrier's mana before its life.
+  carrier->lifeTracker.ApplyDamageAmount(nullptr, 15.0f, 1);
+  EXPECT_FLOAT_EQ(carrier->lifeTracker.life, 100.0f);
+  EXPECT_FLOAT_EQ(carrier->GetMana(), 5.0f);
+  EXPECT_FLOAT_EQ(carrier->lifeTracker.manaBuffer, 5.0f);
+  carrier->lifeTracker.ApplyDamageAmount(nullptr, 25.0f, 1);
+  EXPECT_FLOAT_EQ(carrier->lifeTracker.life, 80.0f) << "the rest past the buffer";
+  EXPECT_FLOAT_EQ(carrier->GetMana(), 0.0f);
+  EXPECT_FLOAT_EQ(carrier->lifeTracker.manaBuffer, 0.0f);
   carrier->effects.EndEffect(shield);
   EXPECT_EQ(carrier->lifeTracker.manaBuffer, 0.0f);
   Raise(carrier, setup);
@@ -132,6 +173,37 @@ TEST_F(ShieldEffects, ABlockingShieldLocksAttachingWhileItRuns) {
   Raise(carrier, setup);
   EXPECT_EQ(carrier->attachParent.lockCount, 0);
   carrier->effects.RemoveAllEffects();
+}
+
+// Raised, a blocking shield lets go of what hangs on its carrier and refuses
+// new attachments; lowered, they are taken again.
+TEST_F(ShieldEffects, ABlockingShieldReleasesWhatIsAttachedAndRefusesMore) {
+  TCharacterE* carrier = Make(10, 10, 100.0f, 100.0f, 100.0f);
+  TCharacterE* rider = Make(12, 10);
+  TAttachTrackerR points;
+  auto* point = new TAttachPoint;
+  points.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  points.props.Add(prop);
+  prop->Release();
+  TAttachPlacement placement;
+  ASSERT_EQ(carrier->attachParent.Bind(carrier, &points, &placement), 0);
+  const int32_t key = rider->attachChild.RequestAttach(0, 0, carrier, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  ASSERT_TRUE(rider->attachChild.AttachRequest(key, false));
+  ASSERT_EQ(carrier->attachParent.attachedCount, 1);
+
+  TCShieldSetup setup;
+  setup.count = -1;
+  auto* shield = Raise(carrier, setup);
+  EXPECT_EQ(carrier->attachParent.attachedCount, 0) << "released";
+  EXPECT_EQ(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_LT(rider->attachChild.RequestAttach(0, 0, carrier, nullptr, nullptr, nullptr), 0) << "refused";
+  carrier->effects.EndEffect(shield);
+  EXPECT_GE(rider->attachChild.RequestAttach(0, 0, carrier, nullptr, nullptr, nullptr), 0);
+  carrier->effects.RemoveAllEffects();
+  carrier->attachParent.Unbind();
 }
 
 // The block sphere is there only while the shield is raised and stops

@@ -60,6 +60,9 @@ TEST(SkillFamilyForms, AreaHealAndMinionSkillsReadTheirFieldsAndDefaults) {
   TCRangedAreaSR absent;
   ASSERT_TRUE(testsupport::ReadArchive(absent, ArchiveChunk().Bytes()));
   EXPECT_EQ(absent.minorRadius, 6.0f) << "absent from the archive";
+  TCRangedAreaSR written;
+  ASSERT_TRUE(testsupport::ReadArchive(written, testsupport::WriteArchive(fresh)));
+  EXPECT_EQ(written.minorRadius, 5.0f) << "a new resource's 5 is written, not taken for the 6 of absence";
   EXPECT_EQ(absent.totalShots, 5);
   EXPECT_TRUE(absent.canCollapse);
 
@@ -135,6 +138,12 @@ TEST(SkillFamilyForms, AreaHealAndMinionSkillsReadTheirFieldsAndDefaults) {
   EXPECT_EQ(red.overrideMinRange, 3.0f);
   EXPECT_EQ(red.overrideMaxRange, 12.0f);
   ReadEveryCut<TCRangedAreaSR>(areaForm);
+
+  // Resolving reaches every one of the seven media lists.
+  TEObject holder;
+  area.ResolveLinks(&holder, nullptr);
+  for (TMultimediaR* media : area.Media()) EXPECT_EQ(media->ownerResource, &area);
+  area.ReleaseLinks();
 }
 
 TEST(SkillFamilyForms, GlobalConsumeAndToggleSkillsReadTheirFields) {
@@ -436,6 +445,12 @@ TEST(SkillFamilyForms, SettersKeepTheirLimits) {
     shield.SetTickDuration(c.value);
     TCConsumeSR consume;
     consume.SetDuration(c.value);
+    TCDamageCapuleSR capsule;
+    capsule.SetCapsuleRadius(c.value);
+    capsule.SetDamageInterval(c.value);
+    const float kept = c.value > 0.0f ? c.value : 0.0f;
+    EXPECT_EQ(capsule.capsuleRadius, kept) << c.value;
+    EXPECT_EQ(capsule.damageInterval, kept) << c.value;
     EXPECT_EQ(shake.attachImmunity, c.startDelay) << c.value;
     EXPECT_EQ(field.tickStartDelay, c.startDelay) << c.value;
     EXPECT_EQ(shield.tickStartDelay, c.startDelay) << c.value;
@@ -481,7 +496,7 @@ TEST(SkillFamilyForms, AForceFieldRunsItsWholeSecondsOrUntilSwitchedOff) {
   const struct {
     float duration;
     int32_t count;
-  } cases[] = {{2.9f, 2}, {0.0f, -1}, {0.000001f, -1}, {1.0f, 1}, {0.5f, 0}, {-3.0f, -1}, {1e30f, INT32_MAX}};
+  } cases[] = {{2.9f, 2}, {0.0f, -1}, {0.000001f, -1}, {1.0f, 1}, {0.5f, 0}, {-3.0f, 0}, {1e30f, INT32_MAX}};
   for (const auto& c : cases) {
     TCForceFieldSR field;
     field.duration = c.duration;
@@ -489,7 +504,7 @@ TEST(SkillFamilyForms, AForceFieldRunsItsWholeSecondsOrUntilSwitchedOff) {
   }
   TCForceFieldSR notANumber;
   notANumber.duration = std::nanf("");
-  EXPECT_EQ(notANumber.GetPeriodCount(), -1);
+  EXPECT_EQ(notANumber.GetPeriodCount(), 0) << "no endless field from a broken pack";
 }
 
 bool g_multiplayer = false;
@@ -731,6 +746,42 @@ TEST_F(SkillFamilies, ARebuiltHealTakesItsAmountAndHealsOnlyCharacters) {
   ClearSkillUseRequest(&request);
 }
 
+// The heal and the resurrection check only the mana: "Out of mana!" below
+// the cost, and at the cost any target, none, a place, a stranger's
+// corpse or a living character, is accepted.
+TEST_F(SkillFamilies, HealAndResurrectAskOnlyForTheirManaWhateverTheTarget) {
+  TCharacterE* living = Place(24, 20);
+  TCharacterE* corpse = Place(25, 20);
+  corpse->dead = 1;
+  corpse->stateFlags |= TCharacterE::kStateDead;
+  for (const bool heal : {true, false}) {
+    TERef held;
+    if (heal)
+      held.Adopt(new TCHealSR);
+    else
+      held.Adopt(new TCResurrectSR);
+    held.As<TCSkillResource>()->mana = 30;
+    TCSkill* skill = Holder(held.As<TCSkillResource>(), 29.0f);
+    ASSERT_NE(skill, nullptr);
+    for (int32_t target = 0; target < 4; ++target) {
+      TSkillUseRequest request;
+      InitSkillUseRequest(&request);
+      if (target == 1) SetMoveTargetPosition({3.0f, 0.0f, 4.0f}, &request.target);
+      if (target == 2) SetMoveTargetEntity(corpse, &request.target);
+      if (target == 3) SetMoveTargetEntity(living, &request.target);
+      skill->owner->mana = 29.0f;
+      const char* message = nullptr;
+      EXPECT_EQ(skill->CanUse(request, &message), -1) << heal << target;
+      EXPECT_STREQ(message, "Out of mana!");
+      skill->owner->mana = 30.0f;
+      message = nullptr;
+      EXPECT_EQ(skill->CanUse(request, &message), 0) << heal << target;
+      EXPECT_EQ(message, nullptr);
+      ClearSkillUseRequest(&request);
+    }
+  }
+}
+
 // Deaths and rising for the resurrect tests.
 namespace skillfamilyresurrect {
 void Kill(TCharacterE* c) {
@@ -739,6 +790,11 @@ void Kill(TCharacterE* c) {
   c->dead = 1;
   c->stateFlags |= TCharacterE::kStateDead;
 }
+// Stands in for the resurrected behaviour the behaviours register.
+class WaitingToRise : public TCBehavior {
+ public:
+  bool CanRunOn(TCharacterE* c) override { return c && c->IsDead(); }
+};
 int32_t CountOf(TCharacterE* c, uint32_t classId) {
   int32_t n = 0;
   for (const TERef& held : c->effects.effects)
@@ -759,6 +815,7 @@ TEST_F(SkillFamilies, AResurrectUseMarksTheCorpseAndItsTriggerRaisesItAtItsSpot)
   ASSERT_EQ(skill->GetClassId(), TCResurrectS::kClassId);
   auto* live = static_cast<TCResurrectS*>(skill);
   ASSERT_EQ(live->maximumRange, 4.0f);
+  RegisterObjectClass(kResurrectedBehaviorClassId, TCBehavior::kClassId, &TECreateObject<WaitingToRise>);
   TCharacterE* corpse = Place(26, 20);  // 6 cells: within twice the range
   Kill(corpse);
   ASSERT_EQ(corpse->flags & 3u, 3u) << "registered and in the world";
@@ -776,6 +833,8 @@ TEST_F(SkillFamilies, AResurrectUseMarksTheCorpseAndItsTriggerRaisesItAtItsSpot)
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].classId, kResurrectSkillActionClassId);
   ASSERT_EQ(CountOf(corpse, TCBeingResurrectedEffect::kClassId), 1);
+  ASSERT_EQ(corpse->behaviorManager.GetQueueCount(), 1) << "the corpse waits in its resurrected behaviour";
+  EXPECT_NE(dynamic_cast<WaitingToRise*>(corpse->behaviorManager.GetQueueEntry(0).behavior.Get()), nullptr);
   // Six ticks, and the death it is there for does not end it.
   corpse->effects.AdvanceEffects(1000);
   EXPECT_EQ(CountOf(corpse, TCBeingResurrectedEffect::kClassId), 1) << "outlasts the death";
@@ -1068,6 +1127,52 @@ TEST_F(SkillFamilies, AreaTicksSpareTheOwnersSideUnlessTheyHitEveryoneAndThePill
   DestroyDamageEvent(&event);
 }
 
+// Radii and durations straight from a pack: negative or NaN covers nothing
+// and switches no field on, endless or not.
+TEST_F(SkillFamilies, ANegativeOrNaNRadiusOrDurationDealsNothingAndStartsNoField) {
+  std::vector<DealtArea> dealt;
+  g_dealt = &dealt;
+  TCharacterE::SetAreaDamageDealer(&RecordingDealer);
+  for (const float broken : {-1.0f, std::nanf("")}) {
+    TERef areaHeld;
+    areaHeld.Adopt(new TCFireStormSR);
+    auto* area = areaHeld.As<TCRangedAreaSR>();
+    area->damage.Set(kChannelPhysical, 12.0f);
+    area->damageRadius = broken;
+    TCSkill* skill = Holder(area);
+    ASSERT_NE(skill, nullptr);
+    TSkillTriggerRecord record;
+    SetMoveTargetPosition({12.0f, 0.0f, 11.0f}, &record.target);
+    dealt.clear();
+    skill->OnTrigger(record);
+    EXPECT_TRUE(dealt.empty()) << "area radius " << broken;
+    ClearMoveTarget(&record.target);
+
+    TCShockwaveSR shock;
+    shock.damage.Set(kChannelPhysical, 9.0f);
+    shock.damageRadius = broken;
+    EXPECT_EQ(BlastShockwave(skill->owner, shock), 0);
+    EXPECT_TRUE(dealt.empty()) << "shockwave radius " << broken;
+
+    for (const bool radiusBroken : {true, false}) {
+      TERef fieldHeld;
+      fieldHeld.Adopt(new TCForceFieldSR);
+      auto* field = fieldHeld.As<TCForceFieldSR>();
+      field->mana = 2;
+      (radiusBroken ? field->radius : field->duration) = broken;
+      TCSkill* fieldSkill = Holder(field);
+      ASSERT_NE(fieldSkill, nullptr);
+      TSkillTriggerRecord none;
+      fieldSkill->OnTrigger(none);
+      EXPECT_EQ(fieldSkill->owner->effects.FindKindOf(TCForceFieldEffect::kClassId), nullptr)
+          << (radiusBroken ? "radius " : "duration ") << broken;
+      EXPECT_EQ(fieldSkill->owner->mana, 100.0f) << "nothing switched, nothing charged";
+    }
+  }
+  TCharacterE::SetAreaDamageDealer(nullptr);
+  g_dealt = nullptr;
+}
+
 TEST_F(SkillFamilies, ATouchSwingCoversAQuarterCircleInFrontAtTheCharactersScale) {
   TERef held;
   held.Adopt(new TCTouchSR);
@@ -1276,6 +1381,21 @@ TEST_F(SkillFamiliesShake, AShakeThrowsOffItsRidersAndBlocksAttachingUntilTheImm
   skill->OnActionEnd();
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 0);
+
+  // A pack's immunity beyond the microsecond range saturates; NaN lifts at once.
+  const struct {
+    float seconds;
+    int64_t unlockAt;
+  } immunities[] = {{1e30f, INT64_MAX}, {std::nanf(""), owner->attachParent.GetWorldTime()}};
+  for (const auto& c : immunities) {
+    shake.As<TCShakeSR>()->attachImmunity = c.seconds;
+    skill->OnActionStart();
+    skill->OnActionEnd();
+    ASSERT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 1) << c.seconds;
+    EXPECT_EQ(owner->attachParent.delayedUnlocks.GetInfo(0)->unlockTime, c.unlockAt) << c.seconds;
+    owner->attachParent.ProcessDelayedUnlocks(INT64_MAX);
+    EXPECT_EQ(owner->attachParent.lockCount, 0);
+  }
 }
 
 TEST_F(SkillFamiliesShake, TheEradicatorsShakeStartsWithTheEventAloneAndBlocksAtTheTrigger) {

@@ -11,6 +11,7 @@
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterHooks.h"
+#include "game/Characters/Combat/tests/MinionSpellStub.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/Skills/HoldEffects.h"
@@ -178,8 +179,7 @@ TEST_F(MultimediaConditions, ValueConditionsCompareTheItemsValue) {
   EXPECT_FALSE(Value(character, 49, 3.0f));
   // The minion spell that holds it: any for 0, else of that kind.
   EXPECT_FALSE(Value(character, 85, 0.0f));
-  character->holdingSpell.Adopt(new TMinionSpell);
-  character->holdingSpell.As<TMinionSpell>()->kind = 2;
+  character->holdingSpell.Adopt(new testsupport::MinionSpellStub(2));
   EXPECT_TRUE(Value(character, 85, 0.0f));
   EXPECT_TRUE(Value(character, 85, 2.0f));
   EXPECT_FALSE(Value(character, 85, 3.0f));

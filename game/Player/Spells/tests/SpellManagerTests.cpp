@@ -344,8 +344,8 @@ TEST_F(SpellManagerTest, ACancelFromInsideTheStopStopsOnceAndReturnsTheFreezeOnc
 TEST_F(SpellManagerTest, ARefusedStartChangesNothing) {
   ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
   TPlayerSpell* running = manager().GetSpell();
-  TTargetSpellSettings noSpellYet;
-  EXPECT_EQ(manager().StartSpell(&library.targetGlobal, &noSpellYet, nullptr), -1);
+  TPlayerSpellSettings noSpell;
+  EXPECT_EQ(manager().StartSpell(&library.targetGlobal, &noSpell, nullptr), -1);
   EXPECT_EQ(manager().StartSpell(&library.targetGlobal, nullptr, nullptr), -1);
   EXPECT_EQ(manager().GetSpell(), running);
   EXPECT_EQ(static_cast<TPlayerStagedSpell*>(running)->stage, TPlayerStagedSpell::kStageCharge);

@@ -424,16 +424,36 @@ TEST_F(SpellSettingsTest, SecondsBecomeMicrosecondsWithinRange) {
   for (const auto& c : cases) EXPECT_EQ(SpellSecondsToMicroseconds(c.seconds), c.micros) << c.seconds;
 }
 
-TEST_F(SpellSettingsTest, OnlyTheWhipLevelMakesASpellSoFar) {
+// Each level settings class makes its own spell (count 1, a kind of the
+// spell base, base id the staged base's), also by class id; the previewable
+// base makes none and releases what the slot held.
+TEST_F(SpellSettingsTest, EachLevelSettingsClassMakesItsOwnSpell) {
   TWhipSpellSettings whip;
+  TTargetSpellSettings target;
+  THaloSpellSettings halo;
+  const struct {
+    TPreviewableSpellSettings* settings;
+    uint32_t classId;
+    int32_t type;
+  } rows[] = {{&whip, 0x46bcca, 1}, {&target, 0x46bccc, 3}, {&halo, 0x46bccd, 4}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.classId);
+    TERef made;
+    row.settings->CreateSpell(made);
+    ASSERT_NE(made.Get(), nullptr);
+    EXPECT_EQ(made->GetClassId(), row.classId);
+    EXPECT_EQ(made->GetBaseClassId(), 0x46bccbu);
+    EXPECT_TRUE(made->IsKindOfName("TPlayerSpell"));
+    EXPECT_EQ(made->GetRefCount(), 1);
+    EXPECT_EQ(made.As<TPlayerSpell>()->GetSpellType(), row.type);
+    TERef byId;
+    ASSERT_EQ(CreateObjectByClassId(row.classId, byId), S_OK);
+    EXPECT_EQ(byId->GetClassId(), row.classId);
+  }
+  TPreviewableSpellSettings none;
   TERef made;
   whip.CreateSpell(made);
-  ASSERT_NE(made.Get(), nullptr);
-  EXPECT_TRUE(made->IsKindOf(TWhipSpell::kClassId));
-  EXPECT_TRUE(made->IsKindOfName("TPlayerSpell"));
-  EXPECT_EQ(made->GetRefCount(), 1);
-  TTargetSpellSettings target;
-  target.CreateSpell(made);
+  none.CreateSpell(made);
   EXPECT_EQ(made.Get(), nullptr) << "the slot is released";
   TERef staged;
   staged.Adopt(new TPlayerStagedSpell);
