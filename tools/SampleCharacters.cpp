@@ -53,6 +53,7 @@
 #include "game/Settings/Records/CameraProfiles.h"
 #include "sound/Multimedia.h"
 #include "testsupport/SampleEffects.h"
+#include "testsupport/SampleEntry.h"
 #include "testsupport/SamplePlayer.h"
 #include "testsupport/SamplePursuit.h"
 #include "testsupport/SampleTerrain.h"
@@ -1056,8 +1057,8 @@ TERef NewPursuer(const char* name, bool chaser) {
 
 // The sleeper: the stroller's kind with a suspend behaviour beside its
 // stroll, which wakes once the avatar has walked kSleeperWakeMargin nearer
-// than where it enters (the centre of its placed node, where the player's
-// spawn puts it).
+// than where it enters (the centre of the entry point's node, where the
+// player's spawn puts it).
 TERef NewSleeper() {
   TERef held = NewBehaviorKind("SLEEPER", BehaviorKind::kStroller);
   auto* kind = held.As<TCharacterR>();
@@ -1065,8 +1066,8 @@ TERef NewSleeper() {
                                                                    kSleeperSuspendBehaviorId, "Suspend"))
                        : nullptr;
   if (!suspend) return TERef();
-  const TEVector3& placed = kPlacedCharacters[0].position;
-  const TEVector3 avatar = {std::floor(placed.x * 2.0f) * 0.5f + 0.25f, 0.0f, std::floor(placed.z * 2.0f) * 0.5f + 0.25f};
+  const TEVector3 avatar = {static_cast<float>(kEntryPointNodeX) * 0.5f + 0.25f, 0.0f,
+                            static_cast<float>(kEntryPointNodeZ) * 0.5f + 0.25f};
   const float dx = kSleeperPosition[0] - avatar.x, dz = kSleeperPosition[1] - avatar.z;
   const float dy = ReliefHeight(kSleeperPosition[0], kSleeperPosition[1]) - ReliefHeight(avatar.x, avatar.z);
   suspend->distanceFromPlayer = std::sqrt(dx * dx + dy * dy + dz * dz) - kSleeperWakeMargin;

@@ -327,7 +327,13 @@ TEST_F(GameWorldTest, PlayersTakeViewRangesOptionsAndStartAndLeaveFromANumberOn)
   options.startByte = 1;
   EXPECT_EQ(world.SetOptions(&options), 0);
   EXPECT_TRUE(world.GetFlags() & TKZWorld::kFlagOptions);
+  // A minion the first player carries into the map leaves its records at
+  // the start (this world knows no kind for it: it is dropped).
+  TERef carried;
+  carried.Adopt(new TMinionData);
+  zero->storedMinions.Add(carried.Get());
   EXPECT_EQ(world.StartPlayers(), 0);
+  EXPECT_EQ(zero->storedMinions.GetCount(), 0);
   EXPECT_EQ(zero->GetTower().world, static_cast<ICampaignWorld*>(&world));
   EXPECT_EQ(one->GetTower().world, static_cast<ICampaignWorld*>(&world));
   EXPECT_EQ(zero->optionsTaken + one->optionsTaken, 2);
