@@ -14,6 +14,8 @@
 #include "game/Player/Player.h"
 #include "game/Player/Spells/PlayerSpell.h"
 #include "game/Player/Spells/PlayerSpells.h"
+#include "game/Player/Spells/SpellManager.h"
+#include "game/Player/Spells/TargetSpell.h"
 #include "game/World/World.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
@@ -32,6 +34,7 @@ struct SpellTick {
   bool fired = false;    // the running whip has lashed
   int64_t whipElapsed = -1;
   int64_t castLength = 0;  // the whip's cast animation's play length
+  int32_t targets = -1;    // the running target spell's targets
   float enemyLife = 0.0f;
 };
 
@@ -64,6 +67,9 @@ void SeeSpells(void* context, TKZWorld* world, TKZSimulationData*) {
     one.fired = whip->fired != 0;
     one.whipElapsed = whip->elapsed;
   }
+  if (auto* target = dynamic_cast<TTargetSpell*>(manager.GetSpell())) {
+    one.targets = static_cast<int32_t>(target->targets.size());
+  }
   one.mana = avatar->GetMana();
   one.holdTimer = manager.holdTimer;
   one.library = manager.GetLibrary() != nullptr;
@@ -82,8 +88,8 @@ class ThreadedSampleSpellTest : public programtest::SampleGameTest {};
 // later held for a second. The tap casts a whip at the enemy creature ahead
 // (charge state 9) for the first level's mana cost; the whip's cast
 // animation (the sample's gesture) plays, the lash falls at its key frame
-// and the whip ends with it; the held key primes past the hold threshold
-// and drains "NoTarget Mana Cost" each tick.
+// and the whip ends with it; the held key casts the target spell on the
+// creature ahead, which spends its mana each tick until the release.
 TEST_F(ThreadedSampleSpellTest, TheCastKeyTapsAWhipAndAHoldPrimesAndDrainsMana) {
   SpellSeen seen;
   WriteSettings(true);
@@ -126,9 +132,10 @@ TEST_F(ThreadedSampleSpellTest, TheCastKeyTapsAWhipAndAHoldPrimesAndDrainsMana) 
   ASSERT_LT(ended, seen.ticks.size()) << "the whip ends";
   EXPECT_GT(seen.ticks[ended - 1].whipElapsed + 40000, cast.castLength) << "after its cast animation";
   EXPECT_FLOAT_EQ(seen.ticks[ended].mana, cast.mana) << "nothing more spent";
-  // The hold: the tapped state first, then priming past the threshold,
-  // which drains "NoTarget Mana Cost" (5 a second) each tick; the release
-  // after it casts nothing.
+  // The hold: the tapped state first; past the hold threshold the target
+  // spell (type 3) takes the enemy creature ahead and spends its level's
+  // "Mana Per Second" (the default 25: the sample sets none) each tick; the
+  // release ends it.
   size_t held = seen.ticks.size();
   for (size_t i = ended; i < seen.ticks.size() && held == seen.ticks.size(); ++i)
     if (seen.ticks[i].holdTimer > 0) held = i;
@@ -136,14 +143,17 @@ TEST_F(ThreadedSampleSpellTest, TheCastKeyTapsAWhipAndAHoldPrimesAndDrainsMana) 
   EXPECT_EQ(seen.ticks[held].chargeState, TPlayerSpellManager::kChargeTapped);
   size_t first = seen.ticks.size(), last = 0;
   for (size_t i = held; i < seen.ticks.size(); ++i)
-    if (seen.ticks[i].chargeState == TPlayerSpellManager::kChargePriming) {
+    if (seen.ticks[i].spellType == 3) {
       first = std::min(first, i);
       last = i;
     }
-  ASSERT_LT(first, last) << "priming for more than a tick";
+  ASSERT_LT(first, last) << "the target spell runs for more than a tick";
+  EXPECT_GT(seen.ticks[first].holdTimer, 0) << "while the key is held";
+  EXPECT_EQ(seen.ticks[first].targets, 1) << "the enemy creature ahead";
   const float drained = seen.ticks[first].mana - seen.ticks[last].mana;
-  EXPECT_NEAR(drained, 5.0f * 0.033f * static_cast<float>(last - first), 0.01f) << "ticks " << last - first;
-  for (size_t i = held; i < seen.ticks.size(); ++i) EXPECT_EQ(seen.ticks[i].spellType, -1) << i;
+  EXPECT_NEAR(drained, 25.0f * 0.033f * static_cast<float>(last - first), 0.01f)
+      << "ticks " << last - first;
+  EXPECT_EQ(seen.ticks.back().spellType, -1) << "the release ends it";
   EXPECT_EQ(seen.ticks.back().holdTimer, -1);
   ExpectEveryModuleDown();
 }
