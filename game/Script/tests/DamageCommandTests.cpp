@@ -2,6 +2,7 @@
 // and set, damage dealt by script, what is in hand during damage and
 // attach events, and seconds turned into microseconds.
 #include <gtest/gtest.h>
+#include <lua5.1/lua.h>
 
 #include <cmath>
 #include <limits>
@@ -13,7 +14,13 @@
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Values/Damage.h"
 #include "game/Script/DamageCommands.h"
+#include "game/Settings/System/ResourceLists.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/Grid/tests/MoveGrid.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "testsupport/DebugCapture.h"
 
 namespace damage_command_tests {
@@ -172,6 +179,123 @@ TEST_F(DamageCommandTest, TheCallBackSwitchTakesOnlyTrue) {
   EXPECT_FALSE(minion->CanBeCalledBack(false));
   Run("SetDisableMinionCallback('GRUB', 1)");
   EXPECT_EQ(0, minion->callbackDisabled);
+}
+
+}  // namespace damage_command_tests
+
+namespace damage_command_tests {
+
+// Keeps the last object it spawns so the test can look at it after the
+// command let it go.
+class DropResourceDouble : public TLocalEntityResource {
+ public:
+  HRESULT CreateEntity(TERef& out) override {
+    TECreateObject<TLocalEntity>(out);
+    return out ? S_OK : E_FAIL;
+  }
+  HRESULT SpawnEntity(TERef& out) override {
+    const HRESULT result = TLocalEntityResource::SpawnEntity(out);
+    last = out;
+    ++spawned;
+    return result;
+  }
+  TERef last;
+  int32_t spawned = 0;
+};
+
+class DropCommandTest : public DamageCommandTest {
+ protected:
+  void SetUp() override {
+    DamageCommandTest::SetUp();
+    crate.Adopt(new DropResourceDouble);
+    crate.As<TEResource>()->SetName("CRATE");
+    objects.Add(crate.Get());
+    resources.GetSelectionSet().Add(&objects);
+    loot.Adopt(new TKZResource);
+    loot.As<TEResource>()->SetName("GOBLIN_LOOT");
+    drops.Add(loot.Get());
+    resources.GetSelectionSet().Add(&drops);
+    dropper = Make<TLocalEntity>("DROPPER", 8.0f, 8.0f);
+  }
+  void TearDown() override {
+    if (TKZLocalEntity* made = Crate()->last.As<TKZLocalEntity>()) world.GetEntityManager().GetRoot().RemoveEntity(made);
+    resources.GetSelectionSet().Remove(&objects);
+    resources.GetSelectionSet().Remove(&drops);
+    world.ClearFlags(TKZWorld::kFlagActive);
+    world.GetNodeManagerObject().SetTerrain(nullptr);
+    DamageCommandTest::TearDown();
+  }
+  DropResourceDouble* Crate() { return crate.As<DropResourceDouble>(); }
+  std::string Text(const std::string& expression) {
+    Run("DROP_TEST_RESULT = " + expression);
+    lua_State* state = manager->GetState();
+    lua_getglobal(state, "DROP_TEST_RESULT");
+    std::string text = lua_isnil(state, -1) ? "nil" : lua_tostring(state, -1) ? lua_tostring(state, -1) : "?";
+    lua_pop(state, 1);
+    return text;
+  }
+
+  TObjectListR objects;
+  TDropListR drops;
+  TKZTerrainData ground;
+  TKZTerrain terrain;
+  TERef crate, loot;
+  TLocalEntity* dropper = nullptr;
+};
+
+// The dropper's alias comes back whether or not a drop resource has the
+// name (case ignored); a missing dropper gives nil.
+TEST_F(DropCommandTest, DropAnswersTheDroppersAlias) {
+  const struct {
+    const char* call;
+    const char* result;
+  } cases[] = {{"Drop('DROPPER', 'goblin_loot')", "DROPPER"}, {"Drop('DROPPER', 'NO_SUCH_DROP')", "DROPPER"},
+               {"Drop('DROPPER', '')", "DROPPER"}, {"Drop('NOBODY', 'GOBLIN_LOOT')", "nil"},
+               {"Drop(nil, 0/0)", "nil"}};
+  for (const auto& c : cases) EXPECT_EQ(c.result, Text(c.call)) << c.call;
+}
+
+// Without an open node within 3 m nothing is spawned; with one the object
+// stands on it and flies there from the dropper.
+TEST_F(DropCommandTest, DropObjectNeedsAnOpenNodeWithinThreeMetres) {
+  world.SetFlags(TKZWorld::kFlagActive);
+  EXPECT_EQ("nil", Text("DropObject('DROPPER', 'CRATE')"));
+  EXPECT_EQ(0, Crate()->spawned) << "no node: nothing spawned";
+  // A flat walkable terrain of 32 m under the dropper.
+  TKZTerrainCreateRecord size;
+  size.width = size.depth = 32;
+  ground.Create(size);
+  for (int32_t z = 0; z < 32; ++z)
+    for (int32_t x = 0; x < 32; ++x) ground.SetSample(x, z, 0.0f, true);
+  terrain.Bind(&ground);
+  TKZNodeManager& nodes = world.GetNodeManagerObject();
+  nodes.SetTerrain(&terrain);
+  nodes.SetNodeSize(64, 64);
+  nodes.Init(8, 8);
+  nodes.UpdateAllTerrainLinks();
+  TKZMoveSystem& moves = *nodes.GetMoveSystem();
+  TKZNodeList near;
+  nodes.CollectNodesInRadius(dropper->worldTransform.position, 3.0f, &near, nullptr);
+  ASSERT_GT(near.GetCount(), 1);
+  for (int32_t i = 0; i < near.GetCount(); ++i)
+    move_grid::Write(moves, near[i].x, near[i].z, near[i].layer, true, 0x0F, 0, false);
+  EXPECT_EQ("nil", Text("DropObject('DROPPER', 'CRATE')")) << "closed nodes are no drop nodes";
+  EXPECT_EQ(0, Crate()->spawned);
+  const TKZNode open = near[near.GetCount() / 2];
+  move_grid::Floor(moves, open.x, open.z, open.x, open.z, open.layer);
+  EXPECT_EQ("nil", Text("DropObject('DROPPER', 'NO_SUCH_OBJECT')"));
+  EXPECT_EQ("nil", Text("DropObject('NOBODY', 'CRATE')"));
+  auto added = [&] {
+    return world.GetEntityManager().GetRoot().GetBucketEntityCount() +
+           world.GetEntityManager().GetRoot().GetPendingAdds().GetCount();
+  };
+  const int32_t before = added();
+  const std::string alias = Text("DropObject('DROPPER', 'crate')");
+  auto* made = Crate()->last.As<TKZLocalEntity>();
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ(AliasOrIdText(made).CStr(), alias);
+  EXPECT_EQ(before + 1, added());
+  EXPECT_EQ(open, made->GetNode()) << "the only open node within 3 m";
 }
 
 }  // namespace damage_command_tests
