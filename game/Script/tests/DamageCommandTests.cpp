@@ -11,6 +11,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Skills/DamageEffects.h"
+#include "game/Characters/States/MultimediaConditions.h"
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Values/Damage.h"
 #include "game/Script/DamageCommands.h"
@@ -41,6 +42,7 @@ TEST(ScriptSecondsToMicroseconds, TruncatesSaturatesAndNaNGivesZero) {
 // Counts the deaths its tracker reports.
 class CountingCharacter : public TCharacterE {
  public:
+  using TCharacterE::UpdateMultimedia;
   void Notify(TENotifyMessage* message) override {
     if (message && message->code == TLifeTrackerE::kMessageDied) ++deaths;
     TCharacterE::Notify(message);
@@ -170,6 +172,23 @@ TEST_F(DamageCommandTest, ScriptedMultimediaSecondsSaturateAndNaNGivesZero) {
     Run(c.script);
     EXPECT_EQ(c.micro, victim->scriptMultimediaTime) << c.script;
   }
+}
+
+// Kind 1 for 2.5 s holds condition 65 alone for 2,500,000 us of updates.
+TEST_F(DamageCommandTest, ScriptedMultimediaKindHoldsItsConditionForTheWindow) {
+  auto holds = [&](int32_t id) {
+    bool value = false;
+    EXPECT_TRUE(CharacterStateCondition(victim, id, &value)) << id;
+    return value;
+  };
+  Run("PlayCharacterMultiMedia('VICTIM', 1, 2.5)");
+  EXPECT_TRUE(holds(65));
+  EXPECT_FALSE(holds(64));
+  EXPECT_FALSE(holds(66));
+  victim->UpdateMultimedia(0, 2499999);
+  EXPECT_TRUE(holds(65));
+  victim->UpdateMultimedia(2499999, 1);
+  EXPECT_FALSE(holds(65));
 }
 
 TEST_F(DamageCommandTest, TheCallBackSwitchTakesOnlyTrue) {
