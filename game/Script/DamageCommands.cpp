@@ -408,15 +408,15 @@ void RegisterDamageScriptCommands(lua_State* state) {
   SetScriptFunction(state, "Drop", &Drop);
   SetScriptFunction(state, "DropObject", &DropObject);
   SetScriptFunction(state, "GetDamagerAlias", &GetDamagerAlias);
-  SetScriptFunction(state, "GetDamage", &GetDamage);
-  SetScriptFunction(state, "GetBaseDamage", &GetBaseDamage);
   SetScriptFunction(state, "GetTrackerValue", &GetTrackerValue);
   SetScriptFunction(state, "GetTrackerValueMax", &GetTrackerValueMax);
   SetScriptFunction(state, "SetTrackerValue", &SetTrackerValue);
+  SetScriptFunction(state, "SetDisableMinionCallback", &SetDisableMinionCallback);
   SetScriptFunction(state, "DamageEntity", &DamageEntity);
+  SetScriptFunction(state, "GetDamage", &GetDamage);
+  SetScriptFunction(state, "GetBaseDamage", &GetBaseDamage);
   SetScriptFunction(state, "GetAttacherAlias", &GetAttacherAlias);
   SetScriptFunction(state, "GetDetacherAlias", &GetDetacherAlias);
   SetScriptFunction(state, "GetAttacherIndex", &GetAttacherIndex);
   SetScriptFunction(state, "GetDetacherIndex", &GetDetacherIndex);
-  SetScriptFunction(state, "SetDisableMinionCallback", &SetDisableMinionCallback);
 }
