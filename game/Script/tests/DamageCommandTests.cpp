@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Skills/DamageEffects.h"
@@ -200,10 +201,6 @@ TEST_F(DamageCommandTest, TheCallBackSwitchTakesOnlyTrue) {
   EXPECT_EQ(0, minion->callbackDisabled);
 }
 
-}  // namespace damage_command_tests
-
-namespace damage_command_tests {
-
 // Keeps the last object it spawns so the test can look at it after the
 // command let it go.
 class DropResourceDouble : public TLocalEntityResource {
@@ -244,6 +241,21 @@ class DropCommandTest : public DamageCommandTest {
     world.GetNodeManagerObject().SetTerrain(nullptr);
     DamageCommandTest::TearDown();
   }
+  // A flat walkable terrain of 32 m under the dropper, every node open.
+  TKZNodeManager& Ground() {
+    TKZTerrainCreateRecord size;
+    size.width = size.depth = 32;
+    ground.Create(size);
+    for (int32_t z = 0; z < 32; ++z)
+      for (int32_t x = 0; x < 32; ++x) ground.SetSample(x, z, 0.0f, true);
+    terrain.Bind(&ground);
+    TKZNodeManager& nodes = world.GetNodeManagerObject();
+    nodes.SetTerrain(&terrain);
+    nodes.SetNodeSize(64, 64);
+    nodes.Init(8, 8);
+    nodes.UpdateAllTerrainLinks();
+    return nodes;
+  }
   DropResourceDouble* Crate() { return crate.As<DropResourceDouble>(); }
   std::string Text(const std::string& expression) {
     Run("DROP_TEST_RESULT = " + expression);
@@ -280,18 +292,7 @@ TEST_F(DropCommandTest, DropObjectNeedsAnOpenNodeWithinThreeMetres) {
   world.SetFlags(TKZWorld::kFlagActive);
   EXPECT_EQ("nil", Text("DropObject('DROPPER', 'CRATE')"));
   EXPECT_EQ(0, Crate()->spawned) << "no node: nothing spawned";
-  // A flat walkable terrain of 32 m under the dropper.
-  TKZTerrainCreateRecord size;
-  size.width = size.depth = 32;
-  ground.Create(size);
-  for (int32_t z = 0; z < 32; ++z)
-    for (int32_t x = 0; x < 32; ++x) ground.SetSample(x, z, 0.0f, true);
-  terrain.Bind(&ground);
-  TKZNodeManager& nodes = world.GetNodeManagerObject();
-  nodes.SetTerrain(&terrain);
-  nodes.SetNodeSize(64, 64);
-  nodes.Init(8, 8);
-  nodes.UpdateAllTerrainLinks();
+  TKZNodeManager& nodes = Ground();
   TKZMoveSystem& moves = *nodes.GetMoveSystem();
   TKZNodeList near;
   nodes.CollectNodesInRadius(dropper->worldTransform.position, 3.0f, &near, nullptr);
@@ -315,6 +316,32 @@ TEST_F(DropCommandTest, DropObjectNeedsAnOpenNodeWithinThreeMetres) {
   EXPECT_EQ(AliasOrIdText(made).CStr(), alias);
   EXPECT_EQ(before + 1, added());
   EXPECT_EQ(open, made->GetNode()) << "the only open node within 3 m";
+}
+
+// The node and the yaw come from the simulation's generator: the same seed
+// drops on the same node with the same rotation, a pure yaw.
+TEST_F(DropCommandTest, DropObjectDrawsItsNodeAndYawFromTheGenerator) {
+  world.SetFlags(TKZWorld::kFlagActive);
+  Ground();
+  TKZNode nodes[2];
+  TEQuaternion rotations[2];
+  for (int32_t run = 0; run < 2; ++run) {
+    SeedRandom(12345);
+    ASSERT_NE("nil", Text("DropObject('DROPPER', 'CRATE')"));
+    auto* made = Crate()->last.As<TKZLocalEntity>();
+    nodes[run] = made->GetNode();
+    rotations[run] = made->worldTransform.rotation;
+    world.GetEntityManager().GetRoot().RemoveEntity(made);
+  }
+  EXPECT_EQ(nodes[0], nodes[1]);
+  EXPECT_EQ(rotations[0].y, rotations[1].y);
+  EXPECT_EQ(rotations[0].w, rotations[1].w);
+  EXPECT_EQ(0.0f, rotations[0].x);
+  EXPECT_EQ(0.0f, rotations[0].z);
+  const TEVector3& from = dropper->worldTransform.position;
+  TEVector3 at;
+  ASSERT_EQ(0, world.GetNodeManagerObject().GetNodePosition(nodes[0], &at));
+  EXPECT_LE((at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z), 9.0f);
 }
 
 }  // namespace damage_command_tests
