@@ -1,6 +1,6 @@
-// The life and damage commands as a level script calls them: trackers read
-// and set, damage dealt by script, what is in hand during damage and
-// attach events, and seconds turned into microseconds.
+// The life, damage and drop commands as a level script calls them: trackers
+// read and set, damage dealt by script, what is in hand during damage and
+// attach events, seconds turned into microseconds, and drops.
 #include <gtest/gtest.h>
 #include <lua5.1/lua.h>
 
