@@ -2,9 +2,13 @@
 
 #include <lua5.1/lua.h>
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdint>
 
+#include "base/Math/ERandom.h"
+#include "base/Resource/EResource.h"
 #include "base/System/EDebug.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
@@ -14,9 +18,17 @@
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Entity/Values/Damage.h"
+#include "game/Settings/System/ResourceLists.h"
+#include "kz/Entity/KZEntityResource.h"
+#include "kz/Grid/KZMotionCurve.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZResourceManager.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
@@ -265,19 +277,146 @@ int GetDetacherIndex(lua_State* state) {
   return 1;
 }
 
+// The first resource of a typed list among the world's resource lists whose
+// name equals the text, case ignored; an empty name matches nothing.
+TEResource* DamageCmdFirstNamed(TKZWorld* world, uint32_t listClassId, const char* name) {
+  TKZResourceManager* resources = world ? world->GetResourceManager() : nullptr;
+  if (!resources || !name || !name[0]) return nullptr;
+  TEResourceSelectionList& lists = resources->GetSelectionSet();
+  for (int32_t i = 0; i < lists.GetCount(); ++i) {
+    TEResourceList* list = lists.GetList(i);
+    if (!list || !list->IsKindOf(listClassId)) continue;
+    for (int32_t k = 0; k < list->GetCount(); ++k) {
+      TEObject* item = list->GetItem(k);
+      if (!item || !item->IsKindOf(TEResource::kClassId)) continue;
+      auto* resource = static_cast<TEResource*>(item);
+      const char* own = resource->GetName().CStr();
+      if (own && strcasecmp(own, name) == 0) return resource;
+    }
+  }
+  return nullptr;
+}
+
+// The resource a typed list's IndexOfName gives for the name; null when no
+// list of the world holds it.
+TEResource* DamageCmdIndexedName(TKZWorld* world, uint32_t listClassId, const char* name) {
+  TKZResourceManager* resources = world ? world->GetResourceManager() : nullptr;
+  if (!resources || !name || !name[0]) return nullptr;
+  TEResourceSelectionList& lists = resources->GetSelectionSet();
+  for (int32_t i = 0; i < lists.GetCount(); ++i) {
+    TEResourceList* list = lists.GetList(i);
+    if (!list || !list->IsKindOf(listClassId)) continue;
+    const int32_t index = list->IndexOfName(name);
+    TEObject* item = index >= 0 ? list->GetItem(index) : nullptr;
+    if (item && item->IsKindOf(TEResource::kClassId)) return static_cast<TEResource*>(item);
+  }
+  return nullptr;
+}
+
+// A drop resource's roll for the dropper. Its three drop sets are not read
+// from the resource yet, so there is nothing to roll and nothing is dropped.
+void DropFromResource(TEResource*, TLocalEntity*, TKZWorld*) {}
+
+// Drop(alias, drop name): the dropper's alias, also when no drop resource
+// has the name; nil when the dropper is not found.
+int Drop(lua_State* state) {
+  TLocalEntity* dropper = DamageCmdLocal(state, 1);
+  if (!dropper) {
+    lua_pushnil(state);
+    return 1;
+  }
+  TKZWorld* world = ScriptWorld(DamageCmdManager(state));
+  if (TEResource* drop = DamageCmdFirstNamed(world, TDropListR::kClassId, ScriptArgText(state, 2)))
+    DropFromResource(drop, dropper, world);
+  DamageCmdPushAlias(state, dropper);
+  return 1;
+}
+
+constexpr float kDropNodeRadius = 3.0f;
+// RandomInt times this is an angle in [0, 2 pi).
+constexpr float kRandomIntToRadians = 2.9258362e-9f;
+
+// An open node of the move-system grid within 3 m of the point, picked at
+// random, with its position and a random yaw in the placement; false when
+// none is open.
+bool DropNodeSearch(TKZWorld* world, const TEVector3& point, TKZPlacement* placement) {
+  const TKZNodeManager& nodes = world->GetNodeManagerObject();
+  TKZMoveSystem* moves = nodes.GetMoveSystem();
+  if (!moves) return false;
+  TKZNodeList found;
+  nodes.CollectNodesInRadius(point, kDropNodeRadius, &found, nullptr);
+  for (int32_t i = found.GetCount() - 1; i >= 0; --i) {
+    TKZCellRef cell;
+    if (!moves->GetCell(found[i], &cell) || (*cell.cell & kCellOpen) == 0) found.RemoveAt(i);
+  }
+  if (found.GetCount() == 0) return false;
+  placement->node = found[RandomIndex(found.GetCount())];
+  if (nodes.GetNodePosition(placement->node, &placement->position) < 0) return false;
+  const float yaw = static_cast<float>(RandomInt()) * kRandomIntToRadians;
+  placement->rotation = {0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f)};
+  placement->layerRotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  return true;
+}
+
+// DropObject(alias, object resource name): spawns the object at an open
+// node near the entity and flies it there from the entity; the new object's
+// alias, or nil when nothing was dropped.
+int DropObject(lua_State* state) {
+  auto* dropper = static_cast<TKZLocalEntity*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 1), DamageCmdManager(state), TKZLocalEntity::kClassId, kLookupReport));
+  TKZWorld* world = ScriptWorld(DamageCmdManager(state));
+  TEResource* found = dropper && world ? DamageCmdIndexedName(world, TObjectListR::kClassId, ScriptArgText(state, 2))
+                                       : nullptr;
+  if (!found || !found->IsKindOf(TKZEntityResource::kClassId)) {
+    lua_pushnil(state);
+    return 1;
+  }
+  TKZPlacement placement;
+  TKZPositionalMotionInfo motion;
+  motion.startTime = world->GetCurrentTime();
+  motion.startPosition = dropper->worldTransform.position;
+  motion.startRotation = dropper->worldTransform.rotation;
+  motion.mode = RandomIndex(2);
+  motion.rate = 1.0f + static_cast<float>(static_cast<double>(RandomInt()) / 4294967296.0);
+  if (!DropNodeSearch(world, dropper->worldTransform.position, &placement)) {
+    lua_pushnil(state);
+    return 1;
+  }
+  TERef made;
+  auto* entity = static_cast<TKZEntityResource*>(found)->SpawnEntity(made) >= 0 ? made.As<TKZEntity>() : nullptr;
+  if (!entity || !entity->IsKindOf(TLocalEntity::kClassId) || !world->IsActive()) {
+    lua_pushnil(state);
+    return 1;
+  }
+  auto* local = static_cast<TLocalEntity*>(entity);
+  if (local->PlaceAt(world, placement) < 0) {
+    lua_pushnil(state);
+    return 1;
+  }
+  world->GetEntityManager().GetRoot().AddEntity(local);
+  motion.targetX = placement.node.x;
+  motion.targetZ = placement.node.z;
+  motion.targetLayer = placement.node.layer;
+  local->StartMotion(motion);
+  DamageCmdPushAlias(state, local);
+  return 1;
+}
+
 }  // namespace
 
 void RegisterDamageScriptCommands(lua_State* state) {
+  SetScriptFunction(state, "Drop", &Drop);
+  SetScriptFunction(state, "DropObject", &DropObject);
   SetScriptFunction(state, "GetDamagerAlias", &GetDamagerAlias);
-  SetScriptFunction(state, "GetDamage", &GetDamage);
-  SetScriptFunction(state, "GetBaseDamage", &GetBaseDamage);
   SetScriptFunction(state, "GetTrackerValue", &GetTrackerValue);
   SetScriptFunction(state, "GetTrackerValueMax", &GetTrackerValueMax);
   SetScriptFunction(state, "SetTrackerValue", &SetTrackerValue);
+  SetScriptFunction(state, "SetDisableMinionCallback", &SetDisableMinionCallback);
   SetScriptFunction(state, "DamageEntity", &DamageEntity);
+  SetScriptFunction(state, "GetDamage", &GetDamage);
+  SetScriptFunction(state, "GetBaseDamage", &GetBaseDamage);
   SetScriptFunction(state, "GetAttacherAlias", &GetAttacherAlias);
   SetScriptFunction(state, "GetDetacherAlias", &GetDetacherAlias);
   SetScriptFunction(state, "GetAttacherIndex", &GetAttacherIndex);
   SetScriptFunction(state, "GetDetacherIndex", &GetDetacherIndex);
-  SetScriptFunction(state, "SetDisableMinionCallback", &SetDisableMinionCallback);
 }

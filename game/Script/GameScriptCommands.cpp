@@ -56,7 +56,6 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kItemSpawners = "item spawners and their item sets (subsystem 18)";
   static constexpr const char* kInteractionTypes = "the character interactions' type records (subsystem 18)";
   static constexpr const char* kNextBehavior = "the behaviour manager's next behaviour (subsystem 11)";
-  static constexpr const char* kDrops = "drop resources (subsystem 29)";
   static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kPlayerOperations = "the player's commands of the level scripts (subsystem 19)";
@@ -66,7 +65,6 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"AdjustRedWheelSpokeCount", kMachines},       {"GetAnimationBlockAnimPos", kBlocks},
       {"SetAnimationBlockAnimPos", kBlocks},         {"SetAnimationBlockAnimTargetPos", kBlocks},
       {"SetVisionBlockSettings", kBlocks},           {"RefreshArmory", kBlocks},
-      {"Drop", kDrops},                              {"DropObject", kDrops},
       {"SpawnCharacterSet", kSpawners},              {"SpawnCharacterAmount", kSpawners},
       {"IsSpawnOf", kSpawners},
       {"GetMachineGroup", kMachines},                {"GetLockOutGroup", kMachines},

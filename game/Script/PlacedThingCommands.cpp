@@ -247,14 +247,14 @@ int SetMapState(lua_State* state) {
 void RegisterPlacedThingScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SetState", &SetState);
   SetScriptFunction(state, "GetState", &GetState);
+  SetScriptFunction(state, "SetLayerState", &SetLayerState);
+  SetScriptFunction(state, "GetLayerState", &GetLayerState);
   SetScriptFunction(state, "Destroy", &Destroy);
   SetScriptFunction(state, "Enable", &Enable);
   SetScriptFunction(state, "Disable", &Disable);
   SetScriptFunction(state, "IsEnabled", &IsEnabled);
-  SetScriptFunction(state, "Collapse", &Collapse);
   SetScriptFunction(state, "EnableShimmer", &EnableShimmer);
   SetScriptFunction(state, "DisableShimmer", &DisableShimmer);
+  SetScriptFunction(state, "Collapse", &Collapse);
   SetScriptFunction(state, "SetMapState", &SetMapState);
-  SetScriptFunction(state, "SetLayerState", &SetLayerState);
-  SetScriptFunction(state, "GetLayerState", &GetLayerState);
 }

@@ -1,19 +1,28 @@
-// The life and damage commands as a level script calls them: trackers read
-// and set, damage dealt by script, what is in hand during damage and
-// attach events, and seconds turned into microseconds.
+// The life, damage and drop commands as a level script calls them: trackers
+// read and set, damage dealt by script, what is in hand during damage and
+// attach events, seconds turned into microseconds, and drops.
 #include <gtest/gtest.h>
+#include <lua5.1/lua.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Skills/DamageEffects.h"
+#include "game/Characters/States/MultimediaConditions.h"
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Values/Damage.h"
 #include "game/Script/DamageCommands.h"
+#include "game/Settings/System/ResourceLists.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/Grid/tests/MoveGrid.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "testsupport/DebugCapture.h"
 
 namespace damage_command_tests {
@@ -34,6 +43,7 @@ TEST(ScriptSecondsToMicroseconds, TruncatesSaturatesAndNaNGivesZero) {
 // Counts the deaths its tracker reports.
 class CountingCharacter : public TCharacterE {
  public:
+  using TCharacterE::UpdateMultimedia;
   void Notify(TENotifyMessage* message) override {
     if (message && message->code == TLifeTrackerE::kMessageDied) ++deaths;
     TCharacterE::Notify(message);
@@ -165,6 +175,23 @@ TEST_F(DamageCommandTest, ScriptedMultimediaSecondsSaturateAndNaNGivesZero) {
   }
 }
 
+// Kind 1 for 2.5 s holds condition 65 alone for 2,500,000 us of updates.
+TEST_F(DamageCommandTest, ScriptedMultimediaKindHoldsItsConditionForTheWindow) {
+  auto holds = [&](int32_t id) {
+    bool value = false;
+    EXPECT_TRUE(CharacterStateCondition(victim, id, &value)) << id;
+    return value;
+  };
+  Run("PlayCharacterMultiMedia('VICTIM', 1, 2.5)");
+  EXPECT_TRUE(holds(65));
+  EXPECT_FALSE(holds(64));
+  EXPECT_FALSE(holds(66));
+  victim->UpdateMultimedia(0, 2499999);
+  EXPECT_TRUE(holds(65));
+  victim->UpdateMultimedia(2499999, 1);
+  EXPECT_FALSE(holds(65));
+}
+
 TEST_F(DamageCommandTest, TheCallBackSwitchTakesOnlyTrue) {
   auto* minion = Make<TMinionE>("GRUB");
   Run("SetDisableMinionCallback('GRUB', true)");
@@ -172,6 +199,149 @@ TEST_F(DamageCommandTest, TheCallBackSwitchTakesOnlyTrue) {
   EXPECT_FALSE(minion->CanBeCalledBack(false));
   Run("SetDisableMinionCallback('GRUB', 1)");
   EXPECT_EQ(0, minion->callbackDisabled);
+}
+
+// Keeps the last object it spawns so the test can look at it after the
+// command let it go.
+class DropResourceDouble : public TLocalEntityResource {
+ public:
+  HRESULT CreateEntity(TERef& out) override {
+    TECreateObject<TLocalEntity>(out);
+    return out ? S_OK : E_FAIL;
+  }
+  HRESULT SpawnEntity(TERef& out) override {
+    const HRESULT result = TLocalEntityResource::SpawnEntity(out);
+    last = out;
+    ++spawned;
+    return result;
+  }
+  TERef last;
+  int32_t spawned = 0;
+};
+
+class DropCommandTest : public DamageCommandTest {
+ protected:
+  void SetUp() override {
+    DamageCommandTest::SetUp();
+    crate.Adopt(new DropResourceDouble);
+    crate.As<TEResource>()->SetName("CRATE");
+    objects.Add(crate.Get());
+    resources.GetSelectionSet().Add(&objects);
+    loot.Adopt(new TKZResource);
+    loot.As<TEResource>()->SetName("GOBLIN_LOOT");
+    drops.Add(loot.Get());
+    resources.GetSelectionSet().Add(&drops);
+    dropper = Make<TLocalEntity>("DROPPER", 8.0f, 8.0f);
+  }
+  void TearDown() override {
+    if (TKZLocalEntity* made = Crate()->last.As<TKZLocalEntity>()) world.GetEntityManager().GetRoot().RemoveEntity(made);
+    resources.GetSelectionSet().Remove(&objects);
+    resources.GetSelectionSet().Remove(&drops);
+    world.ClearFlags(TKZWorld::kFlagActive);
+    world.GetNodeManagerObject().SetTerrain(nullptr);
+    DamageCommandTest::TearDown();
+  }
+  // A flat walkable terrain of 32 m under the dropper, every node open.
+  TKZNodeManager& Ground() {
+    TKZTerrainCreateRecord size;
+    size.width = size.depth = 32;
+    ground.Create(size);
+    for (int32_t z = 0; z < 32; ++z)
+      for (int32_t x = 0; x < 32; ++x) ground.SetSample(x, z, 0.0f, true);
+    terrain.Bind(&ground);
+    TKZNodeManager& nodes = world.GetNodeManagerObject();
+    nodes.SetTerrain(&terrain);
+    nodes.SetNodeSize(64, 64);
+    nodes.Init(8, 8);
+    nodes.UpdateAllTerrainLinks();
+    return nodes;
+  }
+  DropResourceDouble* Crate() { return crate.As<DropResourceDouble>(); }
+  std::string Text(const std::string& expression) {
+    Run("DROP_TEST_RESULT = " + expression);
+    lua_State* state = manager->GetState();
+    lua_getglobal(state, "DROP_TEST_RESULT");
+    std::string text = lua_isnil(state, -1) ? "nil" : lua_tostring(state, -1) ? lua_tostring(state, -1) : "?";
+    lua_pop(state, 1);
+    return text;
+  }
+
+  TObjectListR objects;
+  TDropListR drops;
+  TKZTerrainData ground;
+  TKZTerrain terrain;
+  TERef crate, loot;
+  TLocalEntity* dropper = nullptr;
+};
+
+// The dropper's alias comes back whether or not a drop resource has the
+// name (case ignored); a missing dropper gives nil.
+TEST_F(DropCommandTest, DropAnswersTheDroppersAlias) {
+  const struct {
+    const char* call;
+    const char* result;
+  } cases[] = {{"Drop('DROPPER', 'goblin_loot')", "DROPPER"}, {"Drop('DROPPER', 'NO_SUCH_DROP')", "DROPPER"},
+               {"Drop('DROPPER', '')", "DROPPER"}, {"Drop('NOBODY', 'GOBLIN_LOOT')", "nil"},
+               {"Drop(nil, 0/0)", "nil"}};
+  for (const auto& c : cases) EXPECT_EQ(c.result, Text(c.call)) << c.call;
+}
+
+// Without an open node within 3 m nothing is spawned; with one the object
+// stands on it and flies there from the dropper.
+TEST_F(DropCommandTest, DropObjectNeedsAnOpenNodeWithinThreeMetres) {
+  world.SetFlags(TKZWorld::kFlagActive);
+  EXPECT_EQ("nil", Text("DropObject('DROPPER', 'CRATE')"));
+  EXPECT_EQ(0, Crate()->spawned) << "no node: nothing spawned";
+  TKZNodeManager& nodes = Ground();
+  TKZMoveSystem& moves = *nodes.GetMoveSystem();
+  TKZNodeList near;
+  nodes.CollectNodesInRadius(dropper->worldTransform.position, 3.0f, &near, nullptr);
+  ASSERT_GT(near.GetCount(), 1);
+  for (int32_t i = 0; i < near.GetCount(); ++i)
+    move_grid::Write(moves, near[i].x, near[i].z, near[i].layer, true, 0x0F, 0, false);
+  EXPECT_EQ("nil", Text("DropObject('DROPPER', 'CRATE')")) << "closed nodes are no drop nodes";
+  EXPECT_EQ(0, Crate()->spawned);
+  const TKZNode open = near[near.GetCount() / 2];
+  move_grid::Floor(moves, open.x, open.z, open.x, open.z, open.layer);
+  EXPECT_EQ("nil", Text("DropObject('DROPPER', 'NO_SUCH_OBJECT')"));
+  EXPECT_EQ("nil", Text("DropObject('NOBODY', 'CRATE')"));
+  auto added = [&] {
+    return world.GetEntityManager().GetRoot().GetBucketEntityCount() +
+           world.GetEntityManager().GetRoot().GetPendingAdds().GetCount();
+  };
+  const int32_t before = added();
+  const std::string alias = Text("DropObject('DROPPER', 'crate')");
+  auto* made = Crate()->last.As<TKZLocalEntity>();
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ(AliasOrIdText(made).CStr(), alias);
+  EXPECT_EQ(before + 1, added());
+  EXPECT_EQ(open, made->GetNode()) << "the only open node within 3 m";
+}
+
+// The node and the yaw come from the simulation's generator: the same seed
+// drops on the same node with the same rotation, a pure yaw.
+TEST_F(DropCommandTest, DropObjectDrawsItsNodeAndYawFromTheGenerator) {
+  world.SetFlags(TKZWorld::kFlagActive);
+  Ground();
+  TKZNode nodes[2];
+  TEQuaternion rotations[2];
+  for (int32_t run = 0; run < 2; ++run) {
+    SeedRandom(12345);
+    ASSERT_NE("nil", Text("DropObject('DROPPER', 'CRATE')"));
+    auto* made = Crate()->last.As<TKZLocalEntity>();
+    nodes[run] = made->GetNode();
+    rotations[run] = made->worldTransform.rotation;
+    world.GetEntityManager().GetRoot().RemoveEntity(made);
+  }
+  EXPECT_EQ(nodes[0], nodes[1]);
+  EXPECT_EQ(rotations[0].y, rotations[1].y);
+  EXPECT_EQ(rotations[0].w, rotations[1].w);
+  EXPECT_EQ(0.0f, rotations[0].x);
+  EXPECT_EQ(0.0f, rotations[0].z);
+  const TEVector3& from = dropper->worldTransform.position;
+  TEVector3 at;
+  ASSERT_EQ(0, world.GetNodeManagerObject().GetNodePosition(nodes[0], &at));
+  EXPECT_LE((at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z), 9.0f);
 }
 
 }  // namespace damage_command_tests

@@ -70,11 +70,10 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // machine and ship commands, the three wheel commands and the machine and
 // lock-out group queries wait for the machines, the door, animation, vision
 // and armoury block commands for the level blocks, the two cut-scene event
-// steps for the cut-scene events and the two drops for the drop resources,
-// the tower-minion clones and the dungeon enemy type for the campaign
-// records, the item set spawn, the interaction type name and the three
-// spawner commands for the world objects, and the next-behaviour pair for
-// the behaviour manager.
+// steps for the cut-scene events (the drops wait no more), the tower-minion
+// clones and the dungeon enemy type for the campaign records, the item set
+// spawn, the interaction type name and the three spawner commands for the
+// world objects, and the next-behaviour pair for the behaviour manager.
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
@@ -107,7 +106,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
                                    "SpawnCharacterAmount", "IsSpawnOf"}),
             objects);
   EXPECT_EQ((std::set<std::string>{"SetNextBehavior", "GetNextBehavior"}), behaviours);
-  EXPECT_EQ((std::set<std::string>{"Drop", "DropObject"}), drops);
+  EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
                                    "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory"}),
             blocks);
