@@ -121,7 +121,6 @@ VT_OBJECT_SHELL(TGnomeHoleOR, TCustomOR, 0x46bc60)
 VT_OBJECT_SHELL(TGnomeHoleOI, TCustomOI, 0x46bc62)
 VT_OBJECT_SHELL(TGnomeHoleOE, TCustomOE, 0x46bc61)
 VT_OBJECT_SHELL(TGnomeHoleOV, TCustomOV, 0x46bc63)
-VT_OBJECT_SHELL(TGuardMarkerOR, TMarkerObjectR, 0x46bcf2)
 VT_OBJECT_SHELL(TMPControlZoneR, TMarkerObjectR, 0x46bcf4)
 VT_OBJECT_SHELL(TShipOR, TMachineOR, 0x46bc8e)
 VT_OBJECT_SHELL(TLineSegment, TEObject, 0x46bc9a)
@@ -282,8 +281,8 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(146, TGnomeHoleOI, 1),
     VT_OBJECT_ROW(147, TGnomeHoleOE, 1),
     VT_OBJECT_ROW(148, TGnomeHoleOV, 1),
-    VT_OBJECT_ROW(149, TGuardMarkerOE, 1),
-    VT_OBJECT_ROW(150, TGuardMarkerOR, 1),
+    VT_OBJECT_ROW(149, TGuardMarkerOE, 0),
+    VT_OBJECT_ROW(150, TGuardMarkerOR, 0),
     VT_OBJECT_ROW(151, TMPControlZoneR, 1),
     VT_OBJECT_ROW(152, TShipOE, 0),
     VT_OBJECT_ROW(153, TShipOR, 1),
