@@ -13,6 +13,8 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Skills/BonusEffects.h"
 #include "game/Minions/MPControlZone.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
@@ -236,6 +238,43 @@ TEST_F(ControlZones, RadiusAndCaptureTimeClampOnSet) {
     TEObject* target = std::string(c.name) == "Radius" ? static_cast<TEObject*>(zone) : &resource;
     ASSERT_EQ(SetFloatProperty(target, c.name, c.set), 0) << c.name;
     EXPECT_EQ(std::string(c.name) == "Radius" ? zone->radius : resource.timeToCapture, c.expected) << c.name;
+  }
+}
+
+// The stored forms from the field table: the resource's 80 and embedded 81,
+// the placement's 70 and 71; damaged archives read without harm.
+TEST(ControlZoneStoredForm, CaptureTimeBuffRadiusAndAlias) {
+  using testsupport::ArchiveChunk;
+  const auto resourceForm = ArchiveChunk().Float(80, 2.5f).Chunk(81, ArchiveChunk().Float(30, 0.75f)).Bytes();
+  TMPControlZoneR resource;
+  ASSERT_TRUE(testsupport::ReadArchive(resource, resourceForm));
+  EXPECT_EQ(resource.timeToCapture, 2.5f);
+  EXPECT_EQ(resource.buff.damageBonus, 0.75f);
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(resource), 80, 80),
+            testsupport::ArchiveEntriesBetween(resourceForm, 80, 80));
+  TMPControlZoneR fresh;
+  EXPECT_TRUE(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(fresh), 80, 80).empty())
+      << "5.0 is the default";
+  TMPControlZoneR back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, testsupport::WriteArchive(fresh)));
+  EXPECT_EQ(back.buff.damageBonus, 1.5f);
+
+  const auto zoneForm = ArchiveChunk().Float(70, 8.0f).String(71, "PLAYER3").Bytes();
+  TMPControlZoneE zone;
+  ASSERT_TRUE(testsupport::ReadArchive(zone, zoneForm));
+  EXPECT_EQ(zone.radius, 8.0f);
+  EXPECT_STREQ(zone.playerAlias.CStr(), "PLAYER3");
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(zone), 70, 71),
+            testsupport::ArchiveEntries(zoneForm));
+
+  for (size_t cut = 0; cut < zoneForm.size(); ++cut) {
+    TMPControlZoneE damaged;
+    testsupport::ReadArchive(damaged, zoneForm.data(), cut);
+    EXPECT_EQ(damaged.state, TMPControlZoneE::kFree);
+  }
+  for (size_t cut = 0; cut < resourceForm.size(); ++cut) {
+    TMPControlZoneR damaged;
+    testsupport::ReadArchive(damaged, resourceForm.data(), cut);
   }
 }
 
