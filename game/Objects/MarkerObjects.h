@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/Objects/CustomObject.h"
+#include "game/Settings/Records/TargetPriorities.h"
 
 class TMarkerObjectR : public TCustomOR {
   TE_CLASS_INFO(TMarkerObjectR, TCustomOR, 0x464603)
@@ -78,10 +79,76 @@ class TMarkerObjectI : public TCustomOI {
 void RegisterMarkerObjectClasses();
 
 // A guard spot placed in the map: a guard task on it gives it the player
-// whose minions guard there, and takes that player back when it ends.
+// whose minions guard there (the claimant), and takes that player back when
+// it ends. A claimed marker refuses the other players' queries and script
+// assignments.
+class TGuardMarkerOR : public TMarkerObjectR {
+  TE_CLASS_INFO(TGuardMarkerOR, TMarkerObjectR, 0x46bcf2)
+
+ public:
+  // The custom object's fields, then 90 the task settings.
+  void SerializeFields(TEStorageStream* stream) override;
+  // "Task" (get only: the member).
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // The task's priority set against the game's sets, then the base's.
+  HRESULT ResolveLinks() override;
+  HRESULT ReleaseLinks() override;
+  const char* GetDisplayName() const override { return "Guard Marker"; }
+  HRESULT CreateEntity(TERef& out) override;
+  TTaskResource* GetTaskResource() { return &task; }
+
+  TTaskResource task;  // 90 "Task"
+};
+
+// What the marker offers a player's interaction query.
+struct TGuardMarkerOffer {
+  int32_t kind = 0;
+  TTargetPrioritySet* prioritySet = nullptr;
+  float spawnRadius = 0.0f;
+  uint8_t sweepEnabled = 0;
+};
+
 class TGuardMarkerOE : public TMarkerObjectE {
   TE_CLASS_INFO(TGuardMarkerOE, TMarkerObjectE, 0x46bcf1)
 
  public:
-  TERef player;  // the guarding player's entity, or none
+  static constexpr int32_t kGuardKind = 2;
+
+  ~TGuardMarkerOE() override;
+  void CreateView(TERef& out) override;
+  uint32_t GetResourceClassId() override { return TGuardMarkerOR::kClassId; }
+  // Lets the claimant go, then the base's.
+  void Deactivate() override;
+  // -1 while a player other than the asking character's claims it; else
+  // the offer {2, priority set,
+  // spawn radius, sweep} in the match's record, -1 without a priority set.
+  int32_t QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) override;
+  // Appends 2 (guard).
+  int32_t ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds);
+  int32_t ListInteractions(TEIntList* list) override { return ListInteractionTypes(nullptr, list); }
+  // The task's resolved priority set; -1 for none.
+  int32_t GetTaskPrioritySet(TEObject* first, TEObject* second, TTargetPrioritySet** out);
+  // Without a priority set the marker is hidden and unusable.
+  bool IsHiddenMarker() override;
+  // The script's assignment of the minion to guard here: false while
+  // another player claims the marker, or when the minion works on a task
+  // and `keep` is set; else the minion leaves its task and joins its
+  // player's guard task on the marker (through the player's entry).
+  bool AssignGuard(TKZEntity* minion, bool keep);
+
+  TGuardMarkerOR* GetGuardResource() const;
+
+  TERef player;  // the claiming player's entity, or none
+  TGuardMarkerOffer offer;
+};
+
+class TGuardMarkerOV : public TMarkerObjectV {
+  TE_CLASS_INFO(TGuardMarkerOV, TMarkerObjectV, 0x46be14)
+
+ public:
+  void CreateImage(TERef& out) override;
+};
+
+class TGuardMarkerOI : public TMarkerObjectI {
+  TE_CLASS_INFO(TGuardMarkerOI, TMarkerObjectI, 0x46be15)
 };

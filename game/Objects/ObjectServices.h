@@ -21,6 +21,14 @@ struct TObjectServices {
   int32_t (*playerCount)(TKZWorld* world) = nullptr;
   TKZEntity* (*player)(TKZWorld* world, int32_t index) = nullptr;
   const TREFrustumRecord* (*playerFrustum)(TKZWorld* world, int32_t index) = nullptr;
+  // The player a character answers to (its group when that is a player, a
+  // minion's owning player), or null.
+  TKZEntity* (*playerOf)(TKZEntity* character) = nullptr;
+  // A guard marker's script assignment past its claim test: false when the
+  // minion works on a task and `keep` is set; else the minion leaves that
+  // task and joins its player's guard task on the marker (false when the
+  // player has none to give).
+  bool (*assignGuard)(TKZEntity* marker, TKZEntity* minion, bool keep) = nullptr;
 };
 // Replaces the whole record: an installer copies the record, sets its own
 // entries and sets it back.

@@ -10,6 +10,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Behaviors/Core/BehaviorPlayerServices.h"
 #include "game/Player/PlayerServices.h"
+#include "game/Objects/MarkerObjects.h"
 #include "game/Objects/ObjectServices.h"
 #include "game/Player/PlayerTaskTargets.h"
 #include "game/Characters/Animation/LookAtTargets.h"
@@ -29,6 +30,7 @@
 #include "kz/Entity/KZView.h"
 #include "kz/Entity/KZViewManager.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/Grid/KZMoveTarget.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -438,6 +440,25 @@ void InstallPlayerCharacterServices() {
     TPlayerE* player = task_targets::PlayerOf(possessed);
     if (player && player->control.possessedCharacter.Get() == possessed) player->control.SetPossessed(nullptr);
     possessed->EndPossess();
+  };
+  objects.playerOf = items.playerOf;
+  // A guard marker's script assignment: the minion leaves its task (unless
+  // kept) and joins its player's guard task on the marker.
+  objects.assignGuard = [](TKZEntity* marker, TKZEntity* minion, bool keep) {
+    if (!marker || !minion || !minion->IsKindOf(TMinionE::kClassId)) return false;
+    auto* guard = static_cast<TMinionE*>(minion);
+    TPlayerE* player = task_targets::PlayerOf(guard);
+    if (!player) return false;
+    if (auto* current = guard->task.As<TPlayerTask>()) {
+      if (keep) return false;
+      current->RemoveMinion(guard);
+    }
+    TMoveTarget target;
+    SetMoveTargetEntity(marker, &target);
+    TPlayerTask* task = player->taskManager.FindOrCreateTask(TGuardMarkerOE::kGuardKind, target);
+    if (!task) return false;
+    task->AddMinion(guard);
+    return true;
   };
   SetObjectServices(objects);
 }

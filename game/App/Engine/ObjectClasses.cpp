@@ -19,6 +19,7 @@
 #include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/Ship.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Minions/MPControlZone.h"
 #include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/Areas/BarrierMarkers.h"
@@ -121,13 +122,10 @@ VT_OBJECT_SHELL(TGnomeHoleOR, TCustomOR, 0x46bc60)
 VT_OBJECT_SHELL(TGnomeHoleOI, TCustomOI, 0x46bc62)
 VT_OBJECT_SHELL(TGnomeHoleOE, TCustomOE, 0x46bc61)
 VT_OBJECT_SHELL(TGnomeHoleOV, TCustomOV, 0x46bc63)
-VT_OBJECT_SHELL(TGuardMarkerOR, TMarkerObjectR, 0x46bcf2)
-VT_OBJECT_SHELL(TMPControlZoneR, TMarkerObjectR, 0x46bcf4)
 VT_OBJECT_SHELL(TShipOR, TMachineOR, 0x46bc8e)
 VT_OBJECT_SHELL(TLineSegment, TEObject, 0x46bc9a)
 VT_OBJECT_SHELL(TMachineWall, TLineSegment, 0x46bc9c)
 VT_OBJECT_SHELL(TTransportableOEEventReceiverList, TEObjectList, 0x463111)
-VT_OBJECT_SHELL(TMPControlZoneE, TMarkerObjectE, 0x46bcf5)
 VT_OBJECT_SHELL(TMountGateOR, TMinionGateOR, 0x46be17)
 
 #define VT_OBJECT_ROW(number, Class, shell) \
@@ -282,9 +280,9 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(146, TGnomeHoleOI, 1),
     VT_OBJECT_ROW(147, TGnomeHoleOE, 1),
     VT_OBJECT_ROW(148, TGnomeHoleOV, 1),
-    VT_OBJECT_ROW(149, TGuardMarkerOE, 1),
-    VT_OBJECT_ROW(150, TGuardMarkerOR, 1),
-    VT_OBJECT_ROW(151, TMPControlZoneR, 1),
+    VT_OBJECT_ROW(149, TGuardMarkerOE, 0),
+    VT_OBJECT_ROW(150, TGuardMarkerOR, 0),
+    VT_OBJECT_ROW(151, TMPControlZoneR, 0),
     VT_OBJECT_ROW(152, TShipOE, 0),
     VT_OBJECT_ROW(153, TShipOR, 1),
     VT_OBJECT_ROW(154, TLineSegment, 1),
@@ -293,7 +291,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(157, TTransportableOEEventReceiver, 1),
     VT_OBJECT_ROW(158, TTransportableOEEventReceiverList, 1),
     VT_OBJECT_ROW(159, TTransportableMagnetInterface, 0),
-    VT_OBJECT_ROW(160, TMPControlZoneE, 1),
+    VT_OBJECT_ROW(160, TMPControlZoneE, 0),
     VT_OBJECT_ROW(161, TSOAttributesR, 0),
     VT_OBJECT_ROW(162, TSOAttributesE, 0),
     VT_OBJECT_ROW(163, TStateObjectSC, 0),

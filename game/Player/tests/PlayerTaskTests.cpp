@@ -32,6 +32,8 @@
 #include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Characters/Skills/Effects.h"
 #include "game/Settings/Records/TargetPriorities.h"
+#include "base/Object/EList.h"
+#include "kz/Grid/KZMoveTarget.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "render/Models/REModelResource.h"
@@ -438,6 +440,106 @@ TEST_F(GuardTasks, MarkerSlotsGoRedBlueGreenBrownAndTheMarkerHoldsThePlayer) {
   EXPECT_EQ(brown2->guardSlot, 4) << "equal kinds keep their list order";
   guard->Detach();
   EXPECT_EQ(marker.As<TGuardMarkerOE>()->player.Get(), nullptr);
+}
+
+// A guard marker placed from its resource, with a priority set.
+class GuardMarkers : public GuardTasks {
+ protected:
+  void SetUp() override {
+    GuardTasks::SetUp();
+    guard.task.priorityLink.target = &set;
+    guard.task.spawnRadius = 3.5f;
+    guard.task.sweepEnabled = 0;
+    ASSERT_EQ(guard.CreateEntity(marker), S_OK);
+    Marker()->resource = &guard;
+    otherHeld.Adopt(new TPlayerE);
+    other = otherHeld.As<TPlayerE>();
+  }
+  void TearDown() override {
+    other->taskManager.DetachAll();
+    other->taskManager.tasks.SetCount(0);
+    Marker()->resource = nullptr;
+    marker = nullptr;
+    GuardTasks::TearDown();
+    otherHeld = nullptr;
+  }
+  TGuardMarkerOE* Marker() { return marker.As<TGuardMarkerOE>(); }
+  // The query of a character of the player.
+  int32_t Query(TMinionE* asking) {
+    TInteractionQuery query;
+    query.asking = asking;
+    InteractionMatch match;
+    const int32_t answer = Marker()->QueryComponentInteraction(&query, &match);
+    if (answer >= 0) {
+      auto* offer = static_cast<TGuardMarkerOffer*>(match.record);
+      EXPECT_EQ(offer->kind, 2);
+      EXPECT_EQ(offer->prioritySet, &set);
+      EXPECT_EQ(offer->spawnRadius, 3.5f);
+      EXPECT_EQ(offer->sweepEnabled, 0);
+    }
+    return answer;
+  }
+  TTargetPrioritySet set;
+  TGuardMarkerOR guard;
+  TERef marker;
+  TERef otherHeld;
+  TPlayerE* other = nullptr;
+};
+
+TEST_F(GuardMarkers, AClaimedMarkerRefusesTheOtherPlayerUntilTheGuardTaskEnds) {
+  TMinionE* own = Minion(3, 9, 12);
+  TMinionE* stranger = Minion(1, 12, 12);
+  stranger->group = other;
+  EXPECT_FALSE(Marker()->IsHiddenMarker());
+  EXPECT_EQ(Query(stranger), 0) << "unclaimed: anyone";
+  TMoveTarget onMarker;
+  SetMoveTargetEntity(Marker(), &onMarker);
+  TGuardPT* task = Guard(onMarker);
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(Marker()->player.Get(), player);
+  EXPECT_EQ(Query(own), 0);
+  EXPECT_EQ(Query(stranger), -1);
+  EXPECT_FALSE(Marker()->AssignGuard(stranger, false)) << "the claimant is not the minion's player";
+  EXPECT_EQ(stranger->task.Get(), nullptr);
+
+  task->Detach();
+  EXPECT_EQ(Marker()->player.Get(), nullptr);
+  EXPECT_EQ(Query(stranger), 0);
+  EXPECT_TRUE(Marker()->AssignGuard(stranger, false));
+  ASSERT_NE(stranger->task.Get(), nullptr);
+  EXPECT_EQ(stranger->task.Get(), other->taskManager.tasks.GetTask(0));
+  EXPECT_EQ(Marker()->player.Get(), other) << "the other player's guard task claims it now";
+  Marker()->Deactivate();
+  EXPECT_EQ(Marker()->player.Get(), nullptr) << "deactivation lets the claimant go";
+
+  guard.task.priorityLink.target = nullptr;
+  EXPECT_TRUE(Marker()->IsHiddenMarker());
+  EXPECT_EQ(Marker()->GetPresenceFlags(), 1u);
+  EXPECT_EQ(Query(own), -1) << "no priority set: unusable";
+  TEIntList kinds;
+  EXPECT_EQ(Marker()->ListInteractionTypes(nullptr, &kinds), 0);
+  ASSERT_EQ(kinds.GetCount(), 1);
+  EXPECT_EQ(kinds.GetAt(0), 2);
+}
+
+TEST_F(GuardMarkers, TheKeepFlagLeavesABusyMinionAndTwoMinionsShareOneGuardTask) {
+  ScriptedTask* busy = Scripted(At(20.0f, 20.0f));
+  TMinionE* worker = Minion(0, 10, 10);
+  TMinionE* second = Minion(2, 11, 10);
+  ASSERT_EQ(busy->AddMinion(worker), 0);
+  EXPECT_FALSE(Marker()->AssignGuard(worker, true));
+  EXPECT_EQ(worker->task.Get(), busy) << "kept where it works";
+  EXPECT_EQ(Tasks().tasks.GetCount(), 1);
+
+  EXPECT_TRUE(Marker()->AssignGuard(worker, false));
+  EXPECT_TRUE(Marker()->AssignGuard(second, true)) << "an idle minion is not kept";
+  ASSERT_EQ(Tasks().tasks.GetCount(), 2);
+  TPlayerTask* task = Tasks().tasks.GetTask(1);
+  EXPECT_EQ(worker->task.Get(), task);
+  EXPECT_EQ(second->task.Get(), task) << "one guard task per marker";
+  EXPECT_EQ(task->GetMinionCount(), 2);
+  EXPECT_EQ(busy->GetMinionCount(), 0);
+  EXPECT_EQ(Marker()->player.Get(), player);
 }
 
 TEST_F(GuardTasks, AHighPriorityOtherBehaviourBarsTheBearerOutsideTheCountdown) {

@@ -78,7 +78,8 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TAmbientStartMarkerOE", "TAmbientStartMarkerOR", "TAmbientEndMarkerOE", "TAmbientEndMarkerOR",
       "TBarrierAreaMarkerOE", "TBarrierAreaMarkerOR", "TMountBarrierOE", "TMountBarrierOR", "TPossessBarrierOE",
       "TPossessBarrierOR", "TTwoZoneTriggerOE", "TTwoZoneTriggerOR", "TTwoZoneTriggerRSC", "TTwoZoneTriggerSC",
-      "TTwoZoneTriggerRegion", "TOozeTriggerOE", "TOozeTriggerOR", "TVisibilityTriggerOE", "TVisibilityTriggerOR"};
+      "TTwoZoneTriggerRegion", "TOozeTriggerOE", "TOozeTriggerOR", "TVisibilityTriggerOE", "TVisibilityTriggerOR",
+      "TGuardMarkerOE", "TGuardMarkerOR", "TMPControlZoneR", "TMPControlZoneE"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
   for (int32_t i = 0; i < kObjectClassRowCount; ++i)
