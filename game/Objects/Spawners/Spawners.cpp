@@ -17,6 +17,7 @@ constexpr uint32_t kTypeLink = 0x40000a8;
 constexpr uint32_t kTypeScriptControl = 0x400a006;
 constexpr uint32_t kTypeSpawnMode = 0x46009e;
 constexpr uint32_t kTypeTimingMode = 0x4600ae;
+constexpr int32_t kMaxRedraws = 4096;
 
 void AttachControl(TKZWorld* world, TKZScriptControl* control) {
   if (world && world->GetScriptManager()) TKZScriptControl::Attach(world->GetScriptManager(), control, world);
@@ -120,7 +121,16 @@ void TSpawnerIF::Spawn(int64_t now) {
       for (uint8_t used : usedEntries) anyClear |= used == 0;
       if (!anyClear) usedEntries.assign(entries, 0);
       int32_t index = RandomIndex(entries);
-      while (usedEntries[index]) index = RandomIndex(entries);
+      // A generator that cannot step (no slot on this thread) would draw the
+      // same entry for ever: after many draws the first clear entry is taken.
+      for (int32_t draws = 0; usedEntries[index]; ++draws) {
+        if (draws >= kMaxRedraws) {
+          index = 0;
+          while (usedEntries[index]) ++index;
+          break;
+        }
+        index = RandomIndex(entries);
+      }
       SpawnEntry(index, now);
       break;
     }
