@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* entity = spawner.As<TCharacterSpawnerOE>();
     if (!entity) abort();
     if (entity->BindResource(&running->resource) < 0) abort();
-    manager.GetRoot().AddEntity(entity);
+    entity->id = 1000 + i;  // the archive's own id may be taken
+    if (manager.GetRoot().AddEntity(entity) != 0 || !entity->IsActive()) abort();
     entity->characters.SetTarget(sets.back().As<TKZEntity>());
     entity->SetEnabled(true);
     spawners.push_back(spawner);

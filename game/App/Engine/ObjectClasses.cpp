@@ -18,6 +18,7 @@
 #include "game/Machines/MinionGate.h"
 #include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/Ship.h"
+#include "game/Items/ItemSpawners.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
@@ -64,8 +65,6 @@ namespace {
 
 VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
 VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
-VT_OBJECT_SHELL_BASE_ID(TItemSpawnerOE, TMarkerObjectE, 0x464686, 0x46468c)
-VT_OBJECT_SHELL(TItemSpawnerOR, TMarkerObjectR, 0x464687)
 VT_OBJECT_SHELL(TEnvironmentInfluencerE, TMarkerObjectE, 0x462100)
 VT_OBJECT_SHELL(TEnvironmentInfluencerR, TMarkerObjectR, 0x462103)
 VT_OBJECT_SHELL(TPointLightE, TMarkerObjectE, 0x462104)

@@ -27,6 +27,13 @@ void DetachControl(TKZScriptControl* control) {
   if (control->GetScriptManager()) control->Detach();
 }
 
+// now + delay, held at the ends of the 64-bit range.
+int64_t SpawnTimeAfter(int64_t now, int64_t delay) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(now, delay, &sum)) return sum;
+  return delay > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 int32_t RaiseTrigger(TKZScriptTrigger* trigger, TKZEntity* spawner, TKZEntity* other) {
   TKZScriptTriggerArgs args;
   args.entity = spawner;
@@ -78,10 +85,10 @@ void TSpawnerIF::Update(int64_t time, int64_t elapsed) {
     SetEnabled(false);
     return;
   }
-  if (nextSpawnTime == 0) nextSpawnTime = time + SpawnDelayMicroseconds(initialSpawnDelay);
+  if (nextSpawnTime == 0) nextSpawnTime = SpawnTimeAfter(time, SpawnDelayMicroseconds(initialSpawnDelay));
   if (nextSpawnTime == kWaitingForRoom) {
     if (IsAtCapacity()) return;
-    nextSpawnTime = time + SpawnDelayMicroseconds(spawnDelay);
+    nextSpawnTime = SpawnTimeAfter(time, SpawnDelayMicroseconds(spawnDelay));
   }
   TEObjectList* set = GetSpawnSet();
   if (!set || set->GetCount() == 0) return;
@@ -96,7 +103,7 @@ void TSpawnerIF::Update(int64_t time, int64_t elapsed) {
   if (active >= spawnCapacity) return;
   if (time <= nextSpawnTime) return;
   Spawn(time);
-  nextSpawnTime = IsAtCapacity() ? kWaitingForRoom : time + SpawnDelayMicroseconds(spawnDelay);
+  nextSpawnTime = IsAtCapacity() ? kWaitingForRoom : SpawnTimeAfter(time, SpawnDelayMicroseconds(spawnDelay));
 }
 
 void TSpawnerIF::Spawn(int64_t now) {

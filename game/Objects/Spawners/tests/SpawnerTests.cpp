@@ -12,6 +12,8 @@
 #include "game/Objects/Objects.h"
 #include "game/Objects/Spawners/Spawners.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -218,6 +220,18 @@ TEST_F(SpawnerTest, SeventyFiveListedCountsAsAtCapacity) {
   EXPECT_EQ(spawner->spawnedCharacters.GetCount(), 75);
 }
 
+TEST_F(SpawnerTest, DelaysFromTheMapAreTakenSafely) {
+  // A delay beyond the range holds the timer at the end of time.
+  TCharacterSpawnerOE* spawner = AddSpawner(2, 1, 1e30f, 1);
+  Run(spawner, {5.0, 50.0});
+  EXPECT_EQ(spawner->nextSpawnTime, std::numeric_limits<int64_t>::max());
+  EXPECT_TRUE(doubles.spawnedIndices.empty());
+  // NaN counts as no delay: the first update arms at now, the next spawns.
+  spawner->initialSpawnDelay = std::nanf("");
+  spawner->nextSpawnTime = 0;
+  EXPECT_EQ(Run(spawner, {60.0, 60.000001}), (std::vector<int32_t>{0, 1}));
+}
+
 TEST_F(SpawnerTest, WholeSetModeWithoutEntriesIsAtCapacity) {
   TCharacterSpawnerOE* spawner = AddSpawner(0, 5, 1.0f, 0);
   EXPECT_TRUE(spawner->IsAtCapacity());
@@ -260,6 +274,52 @@ TEST_F(SpawnerTest, ReleasedEntitiesForgetTheirSpawner) {
   spawner->ReleaseSpawned();
   EXPECT_EQ(entity->spawner, nullptr);
   EXPECT_EQ(spawner->spawnedCharacters.GetCount(), 0);
+}
+
+TEST(CharacterSpawnerStoredForm, FieldsAndAbsentDefaults) {
+  RegisterObjectClasses();
+  using testsupport::ArchiveChunk;
+  const auto fixture = ArchiveChunk()
+                           .Chunk(70, ArchiveChunk().Int(10, 5))
+                           .Float(71, 4.0f)
+                           .Chunk(76, ArchiveChunk().Int(10, 6))
+                           .Int(77, 2)
+                           .Float(78, 3.0f)
+                           .Int(79, 1)
+                           .Int(82, 2)
+                           .Int(83, 1)
+                           .Byte(84, 0)
+                           .Bytes();
+  TCharacterSpawnerOE read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, fixture));
+  EXPECT_EQ(read.characters.targetId, 5);
+  EXPECT_EQ(read.targetGroup.targetId, 6);
+  EXPECT_EQ(read.spawnRadius, 4.0f);
+  EXPECT_EQ(read.spawnCapacity, 2);
+  EXPECT_EQ(read.spawnDelay, 3.0f);
+  EXPECT_EQ(read.initialSpawnDelay, 3.0f) << "absent: the Spawn Delay just read";
+  EXPECT_EQ(read.spawnMode, 1);
+  EXPECT_EQ(read.spawnsBeforeDisable, 2);
+  EXPECT_EQ(read.timingMode, 1);
+  EXPECT_EQ(read.scheduleSpawnBehavior, 0);
+
+  TCharacterSpawnerOE empty;
+  ASSERT_TRUE(testsupport::ReadArchive(empty, ArchiveChunk().Float(78, 0.5f).Bytes()));
+  EXPECT_EQ(empty.spawnRadius, 0.0f);
+  EXPECT_EQ(empty.spawnCapacity, 1);
+  EXPECT_EQ(empty.spawnMode, 2);
+  EXPECT_EQ(empty.initialSpawnDelay, 0.5f);
+  EXPECT_EQ(empty.spawnsBeforeDisable, -1);
+  EXPECT_EQ(empty.scheduleSpawnBehavior, 1);
+
+  // What it wrote reads back the same; damaged archives do not crash.
+  TCharacterSpawnerOE again;
+  ASSERT_TRUE(testsupport::ReadArchive(again, testsupport::WriteArchive(read)));
+  EXPECT_EQ(testsupport::WriteArchive(again), testsupport::WriteArchive(read));
+  for (size_t cut = 0; cut < fixture.size(); ++cut) {
+    TCharacterSpawnerOE damaged;
+    testsupport::ReadArchive(damaged, fixture.data(), cut);
+  }
 }
 
 TEST(SpawnDelayTest, SecondsBecomeMicrosecondsWithNaNAsZeroAndSaturation) {
