@@ -1,6 +1,7 @@
 #include "game/Items/ItemClasses.h"
 
 #include "game/Items/ItemSets.h"
+#include "game/Items/ItemSpawners.h"
 #include "game/Items/LifeForce.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/ProjectileResources.h"
@@ -96,6 +97,7 @@ void RegisterItemClassTable() {
   RegisterItemActionServices();
   RegisterCampaignItemServices();
   InstallSkillProjectileServices();
+  RegisterItemSpawnerClasses();
 }
 
 // --- The projectile family, in its registration order ------------------------------

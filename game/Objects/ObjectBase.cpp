@@ -92,7 +92,7 @@ void TObjectE::Notify(TENotifyMessage* message) {
   TLocalEntity::Notify(message);
   if (!message) return;
   if (message->code == kMessageKilled && spawner) {
-    TSpawnerIF* from = spawner;
+    TSpawnedEntityOwner* from = spawner;
     spawner = nullptr;
     from->RemoveSpawnedEntity(this);
   } else if (message->code == kMessageSnapToGround && adjustToTerrain) {

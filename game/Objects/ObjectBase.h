@@ -50,11 +50,11 @@ class TObjectR : public TLocalEntityResource {
   TEditSphere visibleArea;
 };
 
-// What a placed object knows of the spawner that created it.
-class TSpawnerIF {
+// What a placed object knows of the spawner that created it (the spawner
+// entity itself is TSpawnerIF, game/Objects/Spawners).
+class TSpawnedEntityOwner {
  public:
-  static constexpr uint32_t kClassId = 0x46468c;
-  virtual ~TSpawnerIF() = default;
+  virtual ~TSpawnedEntityOwner() = default;
   // Takes the entity out of the spawner's list and raises its kill event;
   // -1 when the entity is not listed (nothing else happens).
   virtual int32_t RemoveSpawnedEntity(TKZEntity* entity) = 0;
@@ -104,7 +104,7 @@ class TObjectE : public TLocalEntity {
   uint8_t adjustToTerrain = 1;
   float heightOffset = 0.0f;
   int32_t significanceOverride = 0;
-  TSpawnerIF* spawner = nullptr;  // not counted
+  TSpawnedEntityOwner* spawner = nullptr;  // not counted; cleared by a spawner that lets go
   uint8_t spawned = 0;
 };
 

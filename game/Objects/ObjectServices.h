@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+class TCharacterSpawnerOE;
+class TEObjectList;
 class TKZEntity;
 class TKZWorld;
 struct TREFrustumRecord;
@@ -29,6 +31,17 @@ struct TObjectServices {
   // task and joins its player's guard task on the marker (false when the
   // player has none to give).
   bool (*assignGuard)(TKZEntity* marker, TKZEntity* minion, bool keep) = nullptr;
+  // Character spawners. The entries of a character set still attached to
+  // its library (null otherwise).
+  TEObjectList* (*characterSetEntries)(TKZEntity* set) = nullptr;
+  // Creates, places and groups the character of the set's entry (appearance,
+  // behaviour mode, place, handed triggers, spawning behaviour, view range,
+  // minion index, group, placement), logging its failures: the character
+  // in the world, or null.
+  TKZEntity* (*spawnCharacter)(TCharacterSpawnerOE* spawner, TKZEntity* set, int32_t index, int64_t now) = nullptr;
+  // Registers (watch) or withdraws the spawner's event callback on the
+  // character.
+  void (*watchCharacter)(TKZEntity* character, TCharacterSpawnerOE* spawner, bool watch) = nullptr;
 };
 // Replaces the whole record: an installer copies the record, sets its own
 // entries and sets it back.

@@ -21,6 +21,7 @@
 #include "game/Objects/Markers/MediaMarkers.h"
 #include "game/Objects/Markers/TerrainExportMarkers.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
+#include "game/Objects/Spawners/Spawners.h"
 #include "game/Objects/WebCocoon.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
@@ -105,6 +106,7 @@ void RegisterObjectClasses() {
   RegisterBarrierMarkerClasses();
   RegisterTriggerMarkerClasses();
   RegisterAmbientMarkerClasses();
+  RegisterSpawnerClasses();
   RegisterObjectSupportClasses();
 }
 

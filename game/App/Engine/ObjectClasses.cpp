@@ -18,6 +18,7 @@
 #include "game/Machines/MinionGate.h"
 #include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/Ship.h"
+#include "game/Items/ItemSpawners.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Minions/MPControlZone.h"
 #include "game/Objects/Areas/AmbientMarkers.h"
@@ -39,6 +40,7 @@
 #include "game/Objects/Markers/MediaMarkers.h"
 #include "game/Objects/Markers/TerrainExportMarkers.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
+#include "game/Objects/Spawners/Spawners.h"
 #include "game/Objects/WebCocoon.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "game/Settings/System/DetailSettings.h"
@@ -64,11 +66,6 @@ namespace {
 
 VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
 VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
-VT_OBJECT_SHELL_BASE_ID(TCharacterSpawnerOE, TMarkerObjectE, 0x46463c, 0x46468c)
-VT_OBJECT_SHELL(TCharacterSpawnerOR, TMarkerObjectR, 0x464639)
-VT_OBJECT_SHELL(TCharacterSpawnerOELink, TKZELink, 0x46468d)
-VT_OBJECT_SHELL_BASE_ID(TItemSpawnerOE, TMarkerObjectE, 0x464686, 0x46468c)
-VT_OBJECT_SHELL(TItemSpawnerOR, TMarkerObjectR, 0x464687)
 VT_OBJECT_SHELL(TEnvironmentInfluencerE, TMarkerObjectE, 0x462100)
 VT_OBJECT_SHELL(TEnvironmentInfluencerR, TMarkerObjectR, 0x462103)
 VT_OBJECT_SHELL(TPointLightE, TMarkerObjectE, 0x462104)

@@ -11,7 +11,6 @@ const TStartUpWait kWaits[] = {
      "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12), player tasks (subsystem 14): "
      "the guard spots the minion magnet draws characters to, and with them the magnet's walk to the guarding "
      "minion, its update and its hostility link"},
-    {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
     {"SetMinionGateCalls",
      "world objects and blocks (subsystems 26 and 27): the minion gates' jump-in heights and their resources' "
      "radii (2 m until then), the gate's entry multimedia when a minion went in"},

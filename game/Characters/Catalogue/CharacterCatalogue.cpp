@@ -24,6 +24,7 @@
 #include "game/Characters/Core/CharacterLists.h"
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/Catalogue/CharacterRecords.h"
+#include "game/Objects/Spawners/Spawners.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/CharacterSkills.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
@@ -602,6 +603,36 @@ void (*g_actionClassRegistrar)() = nullptr;
 void SetActionClassRegistrar(void (*registrar)()) { g_actionClassRegistrar = registrar; }
 VT_HOOK("SetActionClassRegistrar", g_actionClassRegistrar != nullptr)
 
+namespace {
+
+// A character spawner hears its characters' deaths.
+int32_t ForwardToSpawner(TCharacterE* character, const TCCharacterEvent& event, void* spawner) {
+  TCharacterSpawnerOE::OnCharacterEvent(character, event.id, spawner);
+  return 0;
+}
+
+void WatchSpawnedCharacter(TKZEntity* entity, TCharacterSpawnerOE* spawner, bool watch) {
+  if (!entity || !entity->IsKindOf(TCharacterE::kClassId)) return;
+  auto* character = static_cast<TCharacterE*>(entity);
+  if (watch) {
+    character->AddInteractionListener(&ForwardToSpawner, spawner);
+    return;
+  }
+  auto& listeners = character->collider.listeners;
+  for (auto it = listeners.begin(); it != listeners.end(); ++it) {
+    if (it->callback == &ForwardToSpawner && it->user == spawner) {
+      listeners.erase(it);
+      return;
+    }
+  }
+}
+
+TEObjectList* CharacterSetEntries(TKZEntity* set) {
+  return set && set->IsKindOf(TCharacterSet::kClassId) ? &static_cast<TCharacterSet*>(set)->setItems : nullptr;
+}
+
+}  // namespace
+
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);
   TObjectServices objectServices = GetObjectServices();
@@ -612,6 +643,8 @@ void RegisterCharacterClasses() {
     return character && character->IsKindOf(TCharacterE::kClassId) &&
            (static_cast<TCharacterE*>(character)->stateFlags & TCharacterE::kStateAvoidHazards) != 0;
   };
+  objectServices.characterSetEntries = &CharacterSetEntries;
+  objectServices.watchCharacter = &WatchSpawnedCharacter;
   SetObjectServices(objectServices);
   TTargetPriorityServices priorityServices;
   priorityServices.lockedByOwnGroup = &LockedByOwnGroup;

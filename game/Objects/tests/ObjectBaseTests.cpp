@@ -22,7 +22,7 @@ using testsupport::ArchiveChunk;
 namespace {
 
 // Counts the objects it is told of.
-class CountingSpawner : public TSpawnerIF {
+class CountingSpawner : public TSpawnedEntityOwner {
  public:
   int32_t RemoveSpawnedEntity(TKZEntity* entity) override {
     removed.push_back(entity);
