@@ -297,21 +297,6 @@ TEResource* DamageCmdFirstNamed(TKZWorld* world, uint32_t listClassId, const cha
   return nullptr;
 }
 
-// The resource a typed list's IndexOfName gives for the name; null when no
-// list of the world holds it.
-TEResource* DamageCmdIndexedName(TKZWorld* world, uint32_t listClassId, const char* name) {
-  TKZResourceManager* resources = world ? world->GetResourceManager() : nullptr;
-  if (!resources || !name || !name[0]) return nullptr;
-  TEResourceSelectionList& lists = resources->GetSelectionSet();
-  for (int32_t i = 0; i < lists.GetCount(); ++i) {
-    TEResourceList* list = lists.GetList(i);
-    if (!list || !list->IsKindOf(listClassId)) continue;
-    const int32_t index = list->IndexOfName(name);
-    TEObject* item = index >= 0 ? list->GetItem(index) : nullptr;
-    if (item && item->IsKindOf(TEResource::kClassId)) return static_cast<TEResource*>(item);
-  }
-  return nullptr;
-}
 
 // A drop resource's roll for the dropper. Its three drop sets are not read
 // from the resource yet, so there is nothing to roll and nothing is dropped.
@@ -365,7 +350,7 @@ int DropObject(lua_State* state) {
   auto* dropper = static_cast<TKZLocalEntity*>(ScriptFindEntityOfClass(
       ScriptArgText(state, 1), DamageCmdManager(state), TKZLocalEntity::kClassId, kLookupReport));
   TKZWorld* world = ScriptWorld(DamageCmdManager(state));
-  TEResource* found = dropper && world ? DamageCmdIndexedName(world, TObjectListR::kClassId, ScriptArgText(state, 2))
+  TEResource* found = dropper && world ? FindListedResource(world, TObjectListR::kClassId, ScriptArgText(state, 2))
                                        : nullptr;
   if (!found || !found->IsKindOf(TKZEntityResource::kClassId)) {
     lua_pushnil(state);
@@ -419,4 +404,18 @@ void RegisterDamageScriptCommands(lua_State* state) {
   SetScriptFunction(state, "GetDetacherAlias", &GetDetacherAlias);
   SetScriptFunction(state, "GetAttacherIndex", &GetAttacherIndex);
   SetScriptFunction(state, "GetDetacherIndex", &GetDetacherIndex);
+}
+
+TEResource* FindListedResource(TKZWorld* world, uint32_t listClassId, const char* name) {
+  TKZResourceManager* resources = world ? world->GetResourceManager() : nullptr;
+  if (!resources || !name || !name[0]) return nullptr;
+  TEResourceSelectionList& lists = resources->GetSelectionSet();
+  for (int32_t i = 0; i < lists.GetCount(); ++i) {
+    TEResourceList* list = lists.GetList(i);
+    if (!list || !list->IsKindOf(listClassId)) continue;
+    const int32_t index = list->IndexOfName(name);
+    TEObject* item = index >= 0 ? list->GetItem(index) : nullptr;
+    if (item && item->IsKindOf(TEResource::kClassId)) return static_cast<TEResource*>(item);
+  }
+  return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Objects/States/StateObject.h"
+#include "game/Script/DamageCommands.h"
 #include "game/World/Selections.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Script/KZScriptCommands.h"
@@ -181,18 +182,10 @@ int IsEnabled(lua_State* state) {
 // The named resource of a typed list among the world's resource lists; a
 // name the lists lack is logged at level 4 and gives null.
 TEResource* PlacedCmdFindRenderResource(TKZWorld* world, uint32_t listClassId, const char* name) {
-  TKZResourceManager* resources = world ? world->GetResourceManager() : nullptr;
-  if (!resources || !name || !name[0]) return nullptr;
-  TEResourceSelectionList& lists = resources->GetSelectionSet();
-  for (int32_t i = 0; i < lists.GetCount(); ++i) {
-    TEResourceList* list = lists.GetList(i);
-    if (!list || !list->IsKindOf(listClassId)) continue;
-    const int32_t index = list->IndexOfName(name);
-    TEObject* item = index >= 0 ? list->GetItem(index) : nullptr;
-    if (item && item->IsKindOf(TEResource::kClassId)) return static_cast<TEResource*>(item);
-  }
-  DebugPrintf("Resource not found: %s", kDebugWarning, name);
-  return nullptr;
+  if (!world || !world->GetResourceManager() || !name || !name[0]) return nullptr;
+  TEResource* found = FindListedResource(world, listClassId, name);
+  if (!found) DebugPrintf("Resource not found: %s", kDebugWarning, name);
+  return found;
 }
 
 // Only placed entities have a placement to break at: for any other the
