@@ -629,7 +629,10 @@ TEST_F(ProgramPictures, TheArtistPropDrawsInItsMaterialNearAndFallsBackBeyondIts
     } else {
       EXPECT_LT(distance, sample::kArtistPropFadeStart);
     }
-    run_->ExpectPicture(view.picture, true);
+    // The minimap in the corner shows the avatar where the run left it: its
+    // marker may stand a few pixels apart from run to run (554 on a loaded
+    // machine); the prop is what these pictures hold.
+    run_->ExpectPicture(view.picture, true, 0.002);
   }
   client->cameraManager->StopFixed();
   TREArtistCustomMR* material = ArtistPropMaterial(scene);
