@@ -1,10 +1,18 @@
 #include "game/Items/ItemSpawners.h"
 
+#include <string>
+
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "game/Items/Item.h"
+#include "game/Characters/Core/CharacterServices.h"
+#include "game/Objects/CustomObject.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZMotionCurve.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -13,6 +21,10 @@ constexpr uint32_t kTypeLink = 0x40000a8;
 constexpr uint32_t kTypeScriptControl = 0x400a006;
 constexpr uint32_t kTypeSpawnMode = 0x46009e;
 constexpr uint32_t kTypeTimingMode = 0x4600ae;
+constexpr int32_t kPlaceAttempts = 5;
+constexpr float kPlaceRadius = 5.0f;
+constexpr uint32_t kPlaceExcludeMask = 64;
+constexpr uint32_t kPlaceIncludeMask = 16;
 
 int32_t RaiseTrigger(TKZScriptTrigger* trigger, TKZEntity* spawner, TKZEntity* other) {
   TKZScriptTriggerArgs args;
@@ -116,6 +128,10 @@ void TItemSpawnerOE::Activate(TKZWorld* world) {
     TKZScriptControl::Attach(world->GetScriptManager(), &objectTriggers, world);
   }
   remaining = -1;
+  // Bound to the spawner, registering no nodes: it only measures places.
+  placeFootprint.owner = this;
+  placeFootprint.flags |= TOFootprint::kRegistered | TOFootprint::kNoRegister;
+  placeFootprint.Update();
   if (items.GetTarget()) ResetUsedFlags();
 }
 
@@ -125,6 +141,9 @@ void TItemSpawnerOE::Deactivate() {
   ReleaseSpawned();
   if (triggers.GetScriptManager()) triggers.Detach();
   if (objectTriggers.GetScriptManager()) objectTriggers.Detach();
+  if (placeFootprint.IsRegistered() && !(placeFootprint.flags & TOFootprint::kNoRegister)) placeFootprint.Unregister();
+  placeFootprint.flags &= static_cast<uint8_t>(~TOFootprint::kRegistered);
+  placeFootprint.owner = nullptr;
 }
 
 void TItemSpawnerOE::OnEnabled() {
@@ -161,14 +180,101 @@ void TItemSpawnerOE::Spawn(int64_t now) {
   SpawnEntry(RandomIndex(entries), now);
 }
 
-void TItemSpawnerOE::SpawnEntry(int32_t index, int64_t /*now*/) {
+bool TItemSpawnerOE::FindSpawnPlace(TKZEntity* entity, TCSpawnRequest* out) {
+  InitSpawnRequest(out);
+  out->position = DrawSpawnPoint();
+  out->rotation = GetWorldTransform().rotation;
+  TKZWorld* world = GetEntityWorld();
+  TKZMoveSystem* moves = world ? world->GetNodeManagerObject().GetMoveSystem() : nullptr;
+  if (!moves) return false;
+  const TKZNodeManager& nodes = world->GetNodeManagerObject();
+  TKZNodeList covered;
+  if (entity && entity->IsKindOf(TCustomOE::kClassId)) {
+    auto* object = static_cast<TCustomOE*>(entity);
+    if (TKZFootPrintSessionControler* session = world->GetFootprintController()) {
+      TKZFootprintRequest request;
+      request.entity = object;
+      session->ApplyFootprintSession(TRESphere{GetWorldTransform().position, SpawnFiniteOrZero(spawnRadius) + 1.0f},
+                                     request);
+    }
+    TCustomOR* own = object->GetCustomResource();
+    placeFootprint.ApplySettings(own ? own->GetFootprintSettings() : nullptr, own ? own->GetModel() : nullptr);
+    placeFootprint.scaleOverride = object->GetScale();
+    TKZTransform at;
+    at.position = out->position;
+    at.rotation = out->rotation;
+    placeFootprint.ComputeNodes(at, &covered);
+    placeFootprint.scaleOverride = __builtin_nanf("");
+    if (TKZFootPrintSessionControler* session = world->GetFootprintController()) session->ClearFootprintNodeMarks();
+  }
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.point = out->position;
+  query.radius = kPlaceRadius;
+  if (nodes.SearchNearestNode(query, &out->node) < 0) return false;
+  covered.AddUnique(out->node);
+  return moves->AreNodesOpen(kPlaceExcludeMask, kPlaceIncludeMask, &covered.nodes[0], covered.GetCount());
+}
+
+void TItemSpawnerOE::SpawnEntry(int32_t index, int64_t now) {
   TKZWorld* world = GetEntityWorld();
   if (world && (world->GetFlags() & kWorldFlagNoSpawn)) return;
   TEObjectList* set = GetItemSet();
   if (!set || index < 0 || index >= set->GetCount()) return;
   if (static_cast<int32_t>(usedEntries.size()) != set->GetCount()) usedEntries.assign(set->GetCount(), 0);
   usedEntries[index] = 1;
-  // Creating and placing the entry's item or object is not built yet.
+  TEObject* entry = set->GetItem(index);
+  if (!entry) return;
+  TEResourceManager* resources = world ? world->GetResourceManager() : nullptr;
+  TEResource* kind = nullptr;
+  if (entry->IsKindOf(TItemSetItem::kClassId)) kind = static_cast<TItemSetItem*>(entry)->GetItemResource(resources);
+  if (entry->IsKindOf(TObjectSetItem::kClassId))
+    kind = static_cast<TObjectSetItem*>(entry)->GetObjectResource(resources);
+  TERef made;
+  if (kind && kind->IsKindOf(TKZEntityResource::kClassId)) static_cast<TKZEntityResource*>(kind)->SpawnEntity(made);
+  TKZEntity* entity = made.As<TKZEntity>();
+  if (!entity || !entity->IsKindOf(TLocalEntity::kClassId)) {
+    const auto* record = entry->IsKindOf(TItemSetItem::kClassId) || entry->IsKindOf(TObjectSetItem::kClassId)
+                             ? static_cast<const TSetMemberRecord*>(entry)
+                             : nullptr;
+    const TKZEntity* owner = items.GetTarget();
+    std::string line = "An ItemObjectSpawner could not spawn a \"";
+    line += record && record->name.CStr() ? record->name.CStr() : "";
+    line += "\" because the character resource seems invalid (no model?)\"";
+    line += owner && owner->alias ? owner->alias : "";
+    line += "\".";
+    DebugWrite(kDebugError, line.c_str());
+    return;
+  }
+  auto* local = static_cast<TLocalEntity*>(entity);
+  TCSpawnRequest place;
+  bool found = false;
+  for (int32_t attempt = 0; attempt < kPlaceAttempts && !found; ++attempt) found = FindSpawnPlace(local, &place);
+  if (!found && !allowSpawnWithoutNode) return;
+  if (PlaceEntityInWorld(world, &place, local) < 0) return;
+  const float altitude = SpawnFiniteOrZero(itemSpawnAltitude);
+  if (altitude > 1.5f) local->SetLayerPosition({place.position.x, place.position.y + altitude, place.position.z});
+  if (altitude > 0.0f && place.node.x >= 0 && local->IsKindOf(TItemE::kClassId)) {
+    TKZPositionalMotionInfo motion;
+    motion.startTime = now;
+    motion.startPosition = GetWorldTransform().position;
+    motion.startRotation = GetWorldTransform().rotation;
+    motion.height = altitude;
+    motion.mode = RandomIndex(2);
+    motion.targetX = place.node.x;
+    motion.targetZ = place.node.z;
+    motion.targetLayer = place.node.layer;
+    local->StartMotion(motion);
+  }
+  RaiseTrigger(&triggers.onSpawn, this, local);
+  spawnedEntities.Add(local);
+  if (local->IsKindOf(TItemE::kClassId)) static_cast<TItemE*>(local)->SetSpawner(this);
+  if (local->IsKindOf(TCustomOE::kClassId)) {
+    auto* object = static_cast<TCustomOE*>(local);
+    object->spawner = this;
+    object->spawned = 1;
+    if (TLifeTrackerE* life = object->GetLifeTracker()) life->scriptControl.MergeTriggerLinksByName(&objectTriggers);
+  }
 }
 
 void TItemSpawnerOE::SpawnWholeSet(bool force) {

@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "game/Items/ItemSets.h"
+#include "game/Objects/ObjectFootprint.h"
 #include "game/Objects/Spawners/Spawners.h"
+
+struct TCSpawnRequest;
 
 class TItemSpawnerSC : public TKZScriptControl {
   TE_CLASS_INFO(TItemSpawnerSC, TKZScriptControl, 0x46468a)
@@ -54,6 +57,10 @@ class TItemSpawnerOE : public TSpawnerIF {
   void SpawnWholeSet(bool force);
   // The listed items forget this spawner (the list is emptied next).
   void LetItemsGo();
+  // A drawn point around the spawner for the new entity: its nearest node
+  // within 5 m, which with the nodes an object's footprint covers there
+  // must pass the cell test. False (the placement still filled) otherwise.
+  bool FindSpawnPlace(TKZEntity* entity, TCSpawnRequest* out);
 
   TItemSetLink items;
   TLocalEntityList spawnedEntities;
@@ -61,6 +68,8 @@ class TItemSpawnerOE : public TSpawnerIF {
   TLifeTrackerSC objectTriggers;
   float itemSpawnAltitude = 0.5f;
   uint8_t allowSpawnWithoutNode = 0;
+  // Measures an object's footprint at a spawn point (registers no nodes).
+  TOFootprint placeFootprint;
 };
 
 class TItemSpawnerOR : public TMarkerObjectR {

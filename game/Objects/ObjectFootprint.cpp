@@ -147,7 +147,7 @@ void TOFootprint::ComputeNodes(const TKZTransform& transform, TKZNodeList* out) 
 void TOFootprint::ComputeShapeNodes(TKZNodeManager* nodes, const TKZTransform& transform, TKZNodeList* out) {
   TEVector3 position = transform.position;
   if (heightOverride != __builtin_huge_valf()) position.y = heightOverride;
-  const float scale = owner ? owner->GetScale() : 1.0f;
+  const float scale = !std::isnan(scaleOverride) ? scaleOverride : owner ? owner->GetScale() : 1.0f;
   if (shapeCollider) {
     TKZNodePickShape shape;
     shape.shape = shapeCollider;
@@ -201,7 +201,7 @@ int32_t TOFootprint::CollectNodes(TKZNodeList* out, int32_t rings) {
 
 int32_t TOFootprint::ClosestPoint(const TKZTransform& transform, const TEVector3& query, TEVector3* point,
                                   float* distance) {
-  const float scale = owner ? owner->GetScale() : 1.0f;
+  const float scale = !std::isnan(scaleOverride) ? scaleOverride : owner ? owner->GetScale() : 1.0f;
   if (shapeCollider) {
     TEMatrix4x4 placement;
     MatrixFromQuaternionTranslation(transform.rotation, transform.position, &placement);

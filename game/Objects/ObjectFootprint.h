@@ -90,6 +90,9 @@ class TOFootprint : public TFootprint {
   bool IsRegistered() const { return (flags & kRegistered) != 0; }
 
   float heightOverride = __builtin_huge_valf();
+  // The scale the shape takes in place of the owner's (NaN: the owner's),
+  // for a footprint that measures another entity's place.
+  float scaleOverride = __builtin_nanf("");
   TKZLocalEntity* owner = nullptr;  // not counted
   uint8_t flags = kEnabled;
   uint8_t batchDepth = 0;

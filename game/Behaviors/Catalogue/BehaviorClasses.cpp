@@ -40,6 +40,7 @@
 #include "game/Behaviors/Creatures/GraspBehavior.h"
 #include "game/Behaviors/Reactions/EnchantedBehaviors.h"
 #include "game/Behaviors/Reactions/MorphBehaviors.h"
+#include "game/Behaviors/Reactions/SpawnerCharacters.h"
 #include "game/Behaviors/Creatures/HoldBehaviors.h"
 #include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Behaviors/Charges/AttackMoveBehavior.h"
@@ -410,6 +411,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   SetDismountGateRelease(&ReleaseMinionGateUser);
   SetInteractionTypesLookup(&ListInteractionTypes);
   InstallEnemySpottedContactHandler();
+  InstallSpawnerCharacters();
 }
 
 #undef VT_SHELL

@@ -16,7 +16,7 @@ class ObjectWorldFixture : public worldtest::WorldFixture {
     WorldFixture::SetUp();
     RegisterLocalEntityClasses();
     RegisterComponentClasses();
-    Start();
+    Start(false, nullptr, startResources);
   }
   void TearDown() override {
     for (TERef& ref : added_) {
@@ -41,6 +41,9 @@ class ObjectWorldFixture : public worldtest::WorldFixture {
     added_.push_back(ref);
     return object;
   }
+
+  // The world's resource manager, when a suite sets one before SetUp.
+  TKZResourceManager* startResources = nullptr;
 
  private:
   std::vector<TERef> added_;

@@ -38,7 +38,7 @@ class LocomotionFixture : public worldtest::WorldFixture {
   void SetUp() override {
     WorldFixture::SetUp();
     RegisterCharacterClasses();
-    Start();
+    Start(false, nullptr, startResources);
     footprints.Init(&world, &MoveSystem());
     world.SetFootprintController(&footprints);
     move_grid::Floor(MoveSystem(), 0, 0, 63, 63, kTerrain);
@@ -109,6 +109,8 @@ class LocomotionFixture : public worldtest::WorldFixture {
     EXPECT_EQ(footprints.touched.GetCount(), 0);
   }
 
+  // The world's resource manager, when a suite sets one before SetUp.
+  TKZResourceManager* startResources = nullptr;
   TKZFootPrintSessionControler footprints;
   TERef finder;
   TCharacterR kind;
