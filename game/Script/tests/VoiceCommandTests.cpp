@@ -154,9 +154,11 @@ TEST_F(VoiceCommandTest, StreamNamesThatLeaveTheFolderOrDoNotFitAreRefused) {
   }
 }
 
-// A playing ambient stays; after StopAmbient (4103, fade 0 without a
-// number) the next plays. A cut-scene stream blocks both.
+// A playing ambient stays, a refused name plays nothing; after StopAmbient
+// (4103, fade 0 without a number) the next plays. A cut-scene stream
+// blocks both.
 TEST_F(VoiceCommandTest, PlayAmbientDoesNotReplaceAPlayingAmbient) {
+  Run("PlayAmbient('C:/One', 1)");  // refused: nothing plays, so nothing blocks the next
   Run("PlayAmbient('One', 1)");
   Run("PlayAmbient('Two', 1)");
   ASSERT_EQ(1u, Streams().size());
