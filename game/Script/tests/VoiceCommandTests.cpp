@@ -290,6 +290,16 @@ TEST_F(AnnouncementCommandTest, TheCurrentAnnouncementIsTheFirstPlayersUntilTerm
   EXPECT_EQ(1, first->speech.lineEnded);
 }
 
+// Spoken at once, a line key of 40 characters cannot be named: the line
+// goes without a name all the same (a forced flat line is not submitted).
+TEST_F(AnnouncementCommandTest, ALineKeyTooLongToNameIsSpokenWithoutAName) {
+  line->text.SetKey(std::string(40, 'k').c_str());
+  Run("ForceDynamicAnnouncementByAlias('ORC', 'LINE1')");
+  ASSERT_TRUE(first->speech.current.valid);
+  EXPECT_STREQ("", first->speech.current.line.key);
+  EXPECT_EQ(line, first->speech.current.announcement);
+}
+
 // A dead speaker says nothing and nothing is written (the line is not
 // even looked up).
 TEST_F(AnnouncementCommandTest, ADeadCharacterDoesNotSpeak) {
