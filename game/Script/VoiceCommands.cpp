@@ -196,12 +196,14 @@ TKZAnnouncementE* PickLine(TCharacterE* speaker, TCharacterE* listener) {
   return speaker->PickRandomAnnouncement();
 }
 
+// The first player's controlled character listens; it need not be an
+// avatar.
 int ForceDynamicAnnouncement(lua_State* state) {
   TCharacterE* speaker = VoiceCharacter(state);
   TWorld* world = VoiceWorld(state);
   if (!speaker || !world || speaker->IsDead() || world->GetPlayerCount() <= 0) return 0;
   TPlayerE* player = world->GetPlayer(0);
-  TCharacterE* listener = player ? player->GetAvatar() : nullptr;
+  TCharacterE* listener = player ? player->GetMainCharacter() : nullptr;
   if (!listener || !(player->flags & TKZEntity::kFlagActive)) return 0;
   if (TKZAnnouncementE* line = PickLine(speaker, listener)) SpeakAtOnce(speaker, line, &player->speech, false);
   return 0;
@@ -218,7 +220,8 @@ int ForceDynamicAnnouncementByAlias(lua_State* state) {
   return 0;
 }
 
-// The speech of the player whose character is nearest to the speaker.
+// The speech of the player whose controlled character is nearest to the
+// speaker.
 int SetInfiniteDynamicAnnouncement(lua_State* state) {
   TCharacterE* speaker = VoiceCharacter(state);
   TWorld* world = VoiceWorld(state);
@@ -229,7 +232,7 @@ int SetInfiniteDynamicAnnouncement(lua_State* state) {
   TSpeechManager* speech = nullptr;
   for (int32_t i = 0; i < world->GetPlayerCount() && !speech; ++i) {
     TPlayerE* player = world->GetPlayer(i);
-    if (player && player->GetAvatar() == listener) speech = &player->speech;
+    if (player && player->GetMainCharacter() == listener) speech = &player->speech;
   }
   if (!speech) return 0;
   if (!ScriptArgStrictBool(state, 2)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Actions/Items/TalkActions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/CutScene/Dialogue.h"
 #include "game/Player/Player.h"
@@ -170,6 +171,23 @@ TEST_F(AnnouncementTextTest, MuteSwitchesTakeOnlyTrueAndIsAnnouncingNeedsATalk) 
   EXPECT_EQ(0, guard->muteAnnouncements);
   EXPECT_TRUE(Returns("return IsAnnouncing('GUARD') == false and IsAnnouncing('NOBODY') == false"));
   Run("QueueMinionMasterText('a', 1, nil) ShowMistressText('Hello', 0/0)");
+}
+
+// A kind made from the talk action with its own id: not a talk.
+class LongTalk : public TCTalkAE {
+  TE_CLASS_INFO(LongTalk, TCTalkAE, 0x7fff0174)
+};
+
+TEST_F(AnnouncementTextTest, IsAnnouncingIsTrueOnlyForTheTalkActionItself) {
+  auto* guard = Make<TCharacterE>("GUARD");
+  TERef talk, longTalk;
+  talk.Adopt(new TCTalkAE);
+  longTalk.Adopt(new LongTalk);
+  guard->actionControl.current = talk.Get();
+  EXPECT_TRUE(Returns("return IsAnnouncing('GUARD')"));
+  guard->actionControl.current = longTalk.Get();
+  EXPECT_TRUE(Returns("return IsAnnouncing('GUARD') == false"));
+  guard->actionControl.current = nullptr;
 }
 
 }  // namespace announcement_text_tests

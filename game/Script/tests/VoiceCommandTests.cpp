@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "effects/FXEvents.h"
+#include "effects/FXModule.h"
+#include "effects/FXSoundResource.h"
 #include "game/Behaviors/Reactions/AnnounceBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/CutScene/CutScene.h"
@@ -17,6 +20,7 @@
 #include "game/Script/tests/ScriptCommandFixture.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "kz/World/KZWorldClock.h"
+#include "sound/SoundResources.h"
 #include "base/System/EDebug.h"
 #include "testsupport/DebugCapture.h"
 #include <limits>
@@ -150,9 +154,11 @@ TEST_F(VoiceCommandTest, StreamNamesThatLeaveTheFolderOrDoNotFitAreRefused) {
   }
 }
 
-// A playing ambient stays; after StopAmbient (4103, fade 0 without a
-// number) the next plays. A cut-scene stream blocks both.
+// A playing ambient stays, a refused name plays nothing; after StopAmbient
+// (4103, fade 0 without a number) the next plays. A cut-scene stream
+// blocks both.
 TEST_F(VoiceCommandTest, PlayAmbientDoesNotReplaceAPlayingAmbient) {
+  Run("PlayAmbient('C:/One', 1)");  // refused: nothing plays, so nothing blocks the next
   Run("PlayAmbient('One', 1)");
   Run("PlayAmbient('Two', 1)");
   ASSERT_EQ(1u, Streams().size());
@@ -206,6 +212,41 @@ TEST_F(VoiceCommandTest, CutsceneStreamPlaysWhenTheCutScenePlaysAndStopSongPosts
   EXPECT_EQ(250000, fade);
 }
 
+// One entry of the sound event, without a position; an id that names no
+// sound resource, a non-number id and an empty event list play nothing.
+TEST_F(VoiceCommandTest, PlaySound2DPlaysAnEntryOfTheSoundEventFlat) {
+  RegisterEffectsClasses();
+  TERef hit, sound, silent;
+  hit.Adopt(new TSESFXResource);
+  sound.Adopt(new TSFXResource);
+  silent.Adopt(new TSFXResource);
+  TERef item;
+  sound.As<TSFXResource>()->events.CreateItem(item);
+  item.As<TFXEventSettings>()->sample.SetTargetByName("Hit");
+  item.As<TFXEventSettings>()->volume = 0.5f;
+  item.As<TFXEventSettings>()->priority = 7;
+  sound.As<TSFXResource>()->events.Add(item.Get());
+  ASSERT_EQ(S_OK, resources.RegisterResource(hit.As<TEResource>(), "Hit", -1));
+  ASSERT_EQ(S_OK, resources.RegisterResource(sound.As<TEResource>(), "Thunder", 42));
+  ASSERT_EQ(S_OK, resources.RegisterResource(silent.As<TEResource>(), "Quiet", 43));
+  if (!(sound.As<TEResource>()->GetFlags() & TEResource::kFlagLinksResolved)) {
+    ASSERT_EQ(S_OK, sound.As<TEResource>()->ResolveLinks());
+  }
+  Run("PlaySound2D(41) PlaySound2D(43) PlaySound2D('42') PlaySound2D()");
+  EXPECT_TRUE(g_posted.empty());
+  Run("PlaySound2D(42.9)");
+  ASSERT_EQ(1u, g_posted.size());
+  EXPECT_EQ(kScenePlaySample, g_posted[0].command);
+  TSESamplePlayInfo played;
+  ASSERT_TRUE(UnpackSampleRecord(g_posted[0].data.data(), static_cast<int32_t>(g_posted[0].data.size()), &played));
+  EXPECT_EQ(hit.Get(), played.sample);
+  EXPECT_FALSE(played.HasPosition());
+  EXPECT_EQ(0.5f, played.volume);
+  EXPECT_EQ(7, played.priority);
+  sound.As<TEResource>()->ReleaseLinks();
+  for (TERef* r : {&sound, &silent, &hit}) resources.UnregisterResource(r->As<TEResource>());
+}
+
 class AnnouncementCommandTest : public VoiceCommandTest {
  protected:
   void SetUp() override {
@@ -247,6 +288,16 @@ TEST_F(AnnouncementCommandTest, TheCurrentAnnouncementIsTheFirstPlayersUntilTerm
   EXPECT_FALSE(second->speech.current.valid);
   EXPECT_FALSE(world.speech.current.valid);
   EXPECT_EQ(1, first->speech.lineEnded);
+}
+
+// Spoken at once, a line key of 40 characters cannot be named: the line
+// goes without a name all the same (a forced flat line is not submitted).
+TEST_F(AnnouncementCommandTest, ALineKeyTooLongToNameIsSpokenWithoutAName) {
+  line->text.SetKey(std::string(40, 'k').c_str());
+  Run("ForceDynamicAnnouncementByAlias('ORC', 'LINE1')");
+  ASSERT_TRUE(first->speech.current.valid);
+  EXPECT_STREQ("", first->speech.current.line.key);
+  EXPECT_EQ(line, first->speech.current.announcement);
 }
 
 // A dead speaker says nothing and nothing is written (the line is not
@@ -313,6 +364,53 @@ TEST_F(AnnouncementCommandTest, ForceAnnounceQueuesAForcedAnnouncement) {
   }
   EXPECT_TRUE(picked);
   EXPECT_TRUE(named);
+}
+
+// The random forms speak through the player whose controlled character
+// listens: the first player's for ForceDynamicAnnouncement, the nearest
+// one's for SetInfiniteDynamicAnnouncement. A controlled character need not
+// be an avatar (a possessed creature leads its player). The line is counted
+// against its set by the pick and again after the submit, taken or not.
+TEST_F(AnnouncementCommandTest, TheRandomFormsSpeakToThePlayerOfTheControlledListener) {
+  auto* set = Make<TAnnouncementSetE>("SET1");
+  set->announcements.Add(line);
+  line->set = set;
+  set->flags |= TKZEntity::kFlagOwned;
+  ASSERT_EQ(0, world.GetEntityManager().Open(&world));  // the speaker's world times its lines
+  speaker->manager = &world.GetEntityManager();
+  Run("AssignAnnouncementSet('ORC', 'SET1')");
+  auto* far = Make<TCharacterE>(nullptr, -20.0f, 0.0f);
+  auto* near = Make<TCharacterE>(nullptr, 3.0f, 6.0f);
+  first->AddMember(far);
+  first->SetLeader(far);
+  second->AddMember(near);
+  second->SetLeader(near);
+  first->flags |= TKZEntity::kFlagActive;
+  near->flags |= TKZEntity::kFlagActive;
+  Run("ForceDynamicAnnouncement('ORC')");
+  ASSERT_TRUE(first->speech.current.valid);
+  EXPECT_STREQ("ORC_HELLO", first->speech.current.line.key);
+  EXPECT_FALSE(first->speech.current.repeat);
+  EXPECT_EQ(2, set->linesPlayed);
+  Run("SetInfiniteDynamicAnnouncement('ORC', true)");
+  ASSERT_TRUE(second->speech.current.valid) << "the nearer player's manager";
+  EXPECT_TRUE(second->speech.current.repeat);
+  EXPECT_EQ(speaker, second->speech.current.character);
+  Run("ForceDynamicAnnouncement('ORC')");  // not taken: counted all the same
+  EXPECT_EQ(1, first->speech.nextHandle);
+  EXPECT_EQ(6, set->linesPlayed);
+  Run("SetInfiniteDynamicAnnouncement('ORC', false)");
+  EXPECT_FALSE(second->speech.current.repeat);
+  EXPECT_TRUE(second->speech.current.valid);
+  near->flags &= ~TKZEntity::kFlagActive;
+  Run("SetInfiniteDynamicAnnouncement('ORC', true)");
+  EXPECT_FALSE(second->speech.current.repeat) << "a listener out of the world hears nothing";
+  speaker->manager = nullptr;
+  for (TPlayerE* player : {first, second}) {
+    TCharacterE* leader = player->GetMainCharacter();
+    player->SetLeader(nullptr);
+    player->RemoveMember(leader);
+  }
 }
 
 }  // namespace voice_command_tests

@@ -1,10 +1,11 @@
-// The level-script commands for voices, music and characters from Lua
-// texts with arguments the bytes choose: nil, NaN, infinities and huge
-// numbers, whole numbers, the world's aliases, long texts and path-like
-// names. Each byte pair picks a command and its argument count; every
-// argument takes one more byte. A run must never raise a Lua error out of
-// a command, leave the stack unbalanced or post a stream whose name is not
-// a terminated path below the resources.
+// The level-script commands from Lua texts with arguments the bytes
+// choose: nil, NaN, infinities and huge numbers, whole numbers, the world's
+// aliases, long texts and path-like names. Each byte pair picks a command
+// of kCommands and its argument count; every argument takes one more byte.
+// A run must never raise a Lua error out of a command, leave the stack
+// unbalanced, post a stream whose name is not a terminated path below the
+// resources, or post a sample record of another size. New commands and
+// arguments go at the end of their tables: the seeds name them by place.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +14,12 @@
 
 #include <lua5.1/lua.h>
 
+#include "effects/FXEvents.h"
+#include "effects/FXSoundResource.h"
 #include "game/App/Engine/Core.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/CutScene/CutScene.h"
 #include "game/CutScene/Dialogue.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/Player.h"
@@ -27,6 +31,7 @@
 #include "kz/Sound/KZSoundRecords.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorldClock.h"
+#include "sound/SoundResources.h"
 
 namespace {
 
@@ -55,14 +60,31 @@ const char* const kArguments[] = {
     "nil", "0/0", "1/0", "-1/0", "1e300", "-1e300", "2147483648", "-2147483649", "true", "false", "0", "1", "-1",
     "2.5", "12", "'12a'", "'ORC'", "'IMP'", "'PLAYER1'", "'PLAYER2'", "'LINE'", "'SET'", "'BAND'", "'SPOT'",
     "'NOBODY'", "'#7'", "''", "'..\\\\x'", "'C:/x'", "'/x'", "'a/../../b'", "'Battle/Intro'", "string.rep('a', 150)",
-    "string.rep('a', 151)", "string.rep('x', 5000)", "{}"};
+    "string.rep('a', 151)", "string.rep('x', 5000)", "{}", "42", "'a/..'", "'a\\\\..\\\\b'"};
+
+// True when a component of the path between separators is "..".
+bool StepsUpward(const char* path) {
+  for (const char* at = path; *at;) {
+    const size_t length = std::strcspn(at, "\\/");
+    if (length == 2 && at[0] == '.' && at[1] == '.') return true;
+    at += length;
+    if (*at) ++at;
+  }
+  return false;
+}
 
 int32_t CheckPost(TKZEntity*, int32_t command, const void* data, int32_t size) {
+  if (command == kScenePlaySample) {
+    TSESamplePlayInfo sample;
+    if (!UnpackSampleRecord(data, size, &sample)) abort();
+    return 0;
+  }
   if (command != kScenePlayStream) return 0;
   TSEStreamPlayInfo stream;
   if (!UnpackStreamRecord(data, size, &stream)) abort();
   if (std::memchr(stream.name, 0, sizeof stream.name) == nullptr) abort();
   if (std::strncmp(stream.name, "Resources\\", 10) != 0 || std::strstr(stream.name, ":")) abort();
+  if (stream.name[10] == '\\' || stream.name[10] == '/' || StepsUpward(stream.name)) abort();
   return 0;
 }
 
@@ -96,8 +118,35 @@ struct Fixture {
     orc->group = band;
     orc->groupId = band->id;
     Make<TLocalEntity>("SPOT");
-    Make<TAnnouncementE>("LINE")->text.SetKey("FUZZ_LINE");
-    Make<TAnnouncementSetE>("SET");
+    // The orc's set holds the line, so the random forms pick it; the first
+    // player is led by a plain character beside the orc.
+    auto* line = Make<TAnnouncementE>("LINE");
+    line->text.SetKey("FUZZ_LINE");
+    auto* set = Make<TAnnouncementSetE>("SET");
+    set->flags |= TKZEntity::kFlagOwned;
+    set->announcements.Add(line);
+    line->set = set;
+    if (world.GetEntityManager().Open(&world) != 0) abort();
+    orc->manager = &world.GetEntityManager();
+    auto* leader = Make<TCharacterE>(nullptr);
+    leader->flags |= TKZEntity::kFlagActive;
+    auto* first = static_cast<TPlayerE*>(world.GetPlayer(0));
+    first->flags |= TKZEntity::kFlagActive;
+    first->AddMember(leader);
+    first->SetLeader(leader);
+    // Sound event 42 with one entry, for PlaySound2D.
+    sample.Adopt(new TSESFXResource);
+    sound.Adopt(new TSFXResource);
+    TERef entry;
+    sound.As<TSFXResource>()->events.CreateItem(entry);
+    if (auto* settings = entry.As<TFXEventSettings>()) {
+      settings->sample.SetTargetByName("FuzzHit");
+      sound.As<TSFXResource>()->events.Add(settings);
+    }
+    if (resources.RegisterResource(sample.As<TEResource>(), "FuzzHit", -1) != 0) abort();
+    if (resources.RegisterResource(sound.As<TEResource>(), "FuzzSound", 42) != 0) abort();
+    if (!(sound.As<TEResource>()->GetFlags() & TEResource::kFlagLinksResolved)) sound.As<TEResource>()->ResolveLinks();
+    Reset();
   }
   template <class T>
   T* Make(const char* alias) {
@@ -118,6 +167,15 @@ struct Fixture {
     orc->behaviorManager.FlushQueue();
     imp->behaviorManager.FlushQueue();
     orc->announcementSets.SetCount(0);
+    for (int32_t i = 0; i < world.GetPlayerCount(); ++i) world.GetPlayer(i)->speech = TSpeechManager{};
+    world.speech = TSpeechManager{};
+    world.ambientPosted = 0;
+    TERef link;
+    TECreateObject<TKZAnnouncementSetLinkE>(link);
+    if (auto* made = link.As<TKZAnnouncementSetLinkE>()) {
+      made->SetTarget(FindEntityByAlias(&world.GetEntityManager().GetAliasTable(), "SET"));
+      orc->announcementSets.Add(made);
+    }
   }
 
   TResourceManager resources;
@@ -129,6 +187,7 @@ struct Fixture {
   TMinionE* imp = nullptr;
   TGroupE* band = nullptr;
   TERef kept[16];
+  TERef sample, sound;
   int32_t count = 0;
 };
 
