@@ -15,6 +15,7 @@
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/Skills/Effects.h"
 #include "game/Characters/States/MarkerEffects.h"
+#include "game/Components/InteractionResource.h"
 #include "game/Objects/Objects.h"
 #include "game/Script/VoiceCommands.h"
 #include "kz/Entity/KZEntityAlias.h"
@@ -281,6 +282,17 @@ int GetInteractionComponentName(lua_State* state) {
   return 1;
 }
 
+// The type of the interaction the character is engaged in, by name.
+int GetInteractionTypeName(lua_State* state) {
+  TKZEComponentE* component = EngagedComponent(EffectCharacter(state, kLookupReport | kLookupLiveInstance));
+  TKZEComponentR* resource = component ? component->resource : nullptr;
+  const TESettings* type = resource && resource->IsKindOf(TCharacterInteractionCR::kClassId)
+                               ? static_cast<TCharacterInteractionCR*>(resource)->GetInteractionType()
+                               : nullptr;
+  lua_pushstring(state, type ? type->GetName() : "");
+  return 1;
+}
+
 }  // namespace
 
 uint32_t ScriptEffectClass(int32_t type) {
@@ -317,4 +329,5 @@ void RegisterCharacterEffectScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SetCharacterUseEnemySpotted", &SetCharacterUseEnemySpotted);
   SetScriptFunction(state, "GetInteractionAlias", &GetInteractionAlias);
   SetScriptFunction(state, "GetInteractionComponentName", &GetInteractionComponentName);
+  SetScriptFunction(state, "GetInteractionTypeName", &GetInteractionTypeName);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "base/System/EDebug.h"
 #include "base/Text/EString.h"
 #include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Characters/Core/Character.h"
@@ -13,6 +14,9 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Core/LocalEntity.h"
+#include "game/Items/ItemSpawners.h"
+#include "game/Items/Projectiles.h"
+#include "game/Settings/System/GameplaySettings.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -178,6 +182,34 @@ int SpawnDungeonCharacter(lua_State* state) {
   return 1;
 }
 
+// GetDungeonEnemyTypeAlias(): the name of the dungeon enemy type the world's
+// "SelectedDungeonEnemy" names (added as -1 when missing); nil for none.
+int GetDungeonEnemyTypeAlias(lua_State* state) {
+  TWorld* world = StateWorld(state);
+  const int32_t id = world ? world->GetPropertyList().GetInt("SelectedDungeonEnemy", -1) : -1;
+  TGameplayRS* settings = world ? world->GetGameplaySettings() : nullptr;
+  const TESettings* type = settings ? settings->dungeonEnemies.FindById(id) : nullptr;
+  ScriptPushText(state, TEString(type ? type->GetName() : ""));
+  return 1;
+}
+
+// SpawnItemObjectSet(spawner, force): every entry of the spawner's set;
+// unforced, nothing while the spawner is at its limit.
+int SpawnItemObjectSet(lua_State* state) {
+  auto* spawner = static_cast<TItemSpawnerOE*>(
+      StateFind(state, 1, TItemSpawnerOE::kClassId, kLookupReport | kLookupLiveInstance));
+  if (!spawner) {
+    const char* alias = ScriptArgText(state, 1);
+    TEString message("Spawner \"");
+    message.Append(TEString(alias ? alias : ""));
+    message.Append(TEString("\" could not be found."));
+    DebugWrite(kDebugWarning, message.CStr());
+    return 0;
+  }
+  spawner->SpawnWholeSet(ScriptArgStrictBool(state, 2));
+  return 0;
+}
+
 // CloneCharacter(character[, place]): a character of a plain group gets a
 // clone of the group too; one of a player (or another kind of group) stays
 // in that group.
@@ -289,6 +321,37 @@ int ResetPuppet(lua_State* state) {
   return 0;
 }
 
+// SetNextBehavior(character, behaviour name, skip conditions): the last
+// behaviour of that resource name runs next; the stack trace when there is
+// none.
+int SetNextBehavior(lua_State* state) {
+  TCharacterE* character = StateCharacter(state, kLookupReport | kLookupLiveInstance);
+  if (!character) return 0;
+  const char* name = ScriptArgText(state, 2);
+  TCBehaviorManager& behaviors = character->behaviorManager;
+  TCBehavior* found = name ? behaviors.FindBehaviorByResourceName(name) : nullptr;
+  if (!found || !found->resource) {
+    StateManager(state)->PrintScriptStackTrace();
+    return 0;
+  }
+  behaviors.ForceBehaviorByResource(found->resource, ScriptArgStrictBool(state, 3));
+  return 0;
+}
+
+// The behaviour the character runs next: the successor the running one
+// hands over to, else the head of the queue.
+TCBehavior* NextBehavior(const TCBehaviorManager& behaviors) {
+  if (behaviors.pendingSuccessor) return behaviors.pendingSuccessor;
+  return behaviors.GetQueueCount() > 0 ? behaviors.GetQueueEntry(0).behavior.As<TCBehavior>() : nullptr;
+}
+
+int GetNextBehavior(lua_State* state) {
+  TCharacterE* character = StateCharacter(state, kLookupReport | kLookupAcceptFrozen);
+  TCBehavior* next = character ? NextBehavior(character->behaviorManager) : nullptr;
+  ScriptPushText(state, next && next->resource ? next->resource->name : TEString());
+  return 1;
+}
+
 int SetCharacterAppearance(lua_State* state) {
   TCharacterE* character = StateCharacter(state, kLookupReport | kLookupLiveInstance);
   if (!character) return 0;
@@ -349,6 +412,14 @@ int SendCharacterCommand(lua_State* state) {
 
 }  // namespace
 
+int32_t ConcealFrozenProjectiles(TKZWorld* world) {
+  if (!world) return 0;
+  TEObjectList projectiles;
+  world->GetEntityManager().CollectEntitiesOfClass(TProjectileE::kClassId, &projectiles);
+  for (int32_t i = 0; i < projectiles.GetCount(); ++i) ConcealIfFrozen(static_cast<TKZEntity*>(projectiles.GetItem(i)));
+  return 0;
+}
+
 bool ScriptLookAtRotation(const TEVector3& from, const TEVector3& at, TEQuaternion* out) {
   const TEVector3 forward = Unit({at.x - from.x, at.y - from.y, at.z - from.z});
   if (std::fabs(Length(forward) - 1.0f) >= 0.001f) return false;
@@ -373,6 +444,8 @@ bool ScriptLookAtRotation(const TEVector3& from, const TEVector3& at, TEQuaterni
 void RegisterCharacterStateScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SpawnObject", &SpawnObject);
   SetScriptFunction(state, "SpawnDungeonCharacter", &SpawnDungeonCharacter);
+  SetScriptFunction(state, "GetDungeonEnemyTypeAlias", &GetDungeonEnemyTypeAlias);
+  SetScriptFunction(state, "SpawnItemObjectSet", &SpawnItemObjectSet);
   SetScriptFunction(state, "CloneCharacter", &CloneCharacter);
   SetScriptFunction(state, "CloneEntity", &CloneEntity);
   SetScriptFunction(state, "ConcealFrozenGroup", &ConcealFrozenGroup);
@@ -380,6 +453,8 @@ void RegisterCharacterStateScriptCommands(lua_State* state) {
   SetScriptFunction(state, "ConcealFrozenEntity", &ConcealFrozenEntity);
   SetScriptFunction(state, "MakePuppet", &MakePuppet);
   SetScriptFunction(state, "ResetPuppet", &ResetPuppet);
+  SetScriptFunction(state, "SetNextBehavior", &SetNextBehavior);
+  SetScriptFunction(state, "GetNextBehavior", &GetNextBehavior);
   SetScriptFunction(state, "SetCharacterAppearance", &SetCharacterAppearance);
   SetScriptFunction(state, "GetCharacterAppearance", &GetCharacterAppearance);
   SetScriptFunction(state, "ToggleInvulnerability", &ToggleInvulnerability);

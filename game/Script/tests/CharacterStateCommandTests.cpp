@@ -14,7 +14,12 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Items/ItemSets.h"
+#include "game/Items/ItemSpawners.h"
+#include "game/Items/Projectiles.h"
 #include "game/Player/Player.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "game/Script/CharacterStateCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
 #include "testsupport/DebugCapture.h"
@@ -255,6 +260,123 @@ TEST_F(CharacterStateTest, PuppetsAppearancesAndSwitches) {
   EXPECT_EQ(TSleepB::kPriority, sleep->GetIdlePriority());
   Run("SendCharacterCommand('ORC', CHARACTER_COMMAND_SLEEP or 1)");
   EXPECT_EQ(TSleepB::kOrderedPriority, sleep->GetIdlePriority());
+}
+
+// The selected type's name from the gameplay settings; the selection is
+// added as -1 when the world has none, and no type gives nil.
+TEST_F(CharacterStateTest, DungeonEnemyTypeAliasNamesTheSelectedType) {
+  EXPECT_TRUE(Returns("return GetDungeonEnemyTypeAlias() == nil"));
+  EXPECT_EQ(-1, world.GetPropertyList().GetInt("SelectedDungeonEnemy", 7)) << "added with -1";
+  TERef packHeld;
+  TECreateObject<TSystemResourcePack>(packHeld);
+  resources.HoldSystemPack(packHeld.As<TSystemResourcePack>());
+  TDungeonEnemySettingsList& types = packHeld.As<TSystemResourcePack>()->GetGameplaySettings().dungeonEnemies;
+  for (const char* name : {"Elves", "Dwarves"}) {
+    TERef made;
+    made.Adopt(new TDungeonEnemySettings);
+    made.As<TESettings>()->name = name;
+    ASSERT_LE(0, types.AddItem(made.As<TESettings>()));
+  }
+  const int32_t dwarves = types.GetSettings(1)->id;
+  world.GetPropertyList().SetInt("SelectedDungeonEnemy", dwarves);
+  EXPECT_TRUE(Returns("return GetDungeonEnemyTypeAlias() == 'Dwarves'"));
+  world.GetPropertyList().SetInt("SelectedDungeonEnemy", dwarves + 1);
+  EXPECT_TRUE(Returns("return GetDungeonEnemyTypeAlias() == nil"));
+}
+
+// Counts the entries it is asked to spawn.
+class CountingItemSpawner : public TItemSpawnerOE {
+ public:
+  void SpawnEntry(int32_t index, int64_t now) override {
+    TItemSpawnerOE::SpawnEntry(index, now);
+    ++entries;
+  }
+  int32_t entries = 0;
+};
+
+// At its limit the spawner fills its set only when forced (strictly true);
+// a missing spawner is named in a message after the lookup's report.
+TEST_F(CharacterStateTest, SpawnItemObjectSetFillsTheWholeSetUnlessAtItsLimit) {
+  TERef setHeld;
+  setHeld.Adopt(new TItemObjectSet);
+  auto* set = setHeld.As<TItemObjectSet>();
+  for (int32_t i = 0; i < 3; ++i) {
+    TERef entry;
+    entry.Adopt(new TItemSetItem);
+    set->items.Add(entry.Get());
+  }
+  TKZEntityManagerRoot& root = world.GetEntityManager().GetRoot();
+  root.AddEntity(set);
+  auto* spawner = Make<CountingItemSpawner>("CHEST");
+  spawner->items.SetTarget(set);
+  spawner->spawnMode = TSpawnerIF::kModeInOrder;
+  spawner->spawnCapacity = 0;
+  Run("SpawnItemObjectSet('CHEST') SpawnItemObjectSet('CHEST', 1)");
+  EXPECT_EQ(0, spawner->entries) << "at its limit and not forced";
+  Run("SpawnItemObjectSet('CHEST', true)");
+  EXPECT_EQ(3, spawner->entries);
+  spawner->spawnCapacity = 5;
+  Run("SpawnItemObjectSet('CHEST', false)");
+  EXPECT_EQ(6, spawner->entries);
+  testsupport::DebugCapture capture;
+  Run("SpawnItemObjectSet('NOCHEST', true)");
+  EXPECT_EQ(1, CountTraces(capture));
+  EXPECT_TRUE(capture.Contains(kDebugWarning, "Spawner \"NOCHEST\" could not be found."));
+  spawner->items.SetTarget(nullptr);
+  root.RemoveEntity(set);
+}
+
+// The named behaviour (any case) becomes the successor of the running one,
+// with the skip-conditions flag only for true; an unknown name traces.
+TEST_F(CharacterStateTest, SetNextBehaviorMakesTheNamedBehaviourTheSuccessor) {
+  auto* orc = Make<TCharacterE>("ORC");
+  orc->behaviorManager.character = orc;
+  TERef resourcesHeld[2];
+  TCBehavior* made[2] = {};
+  const char* names[2] = {"Guard", "Patrol"};
+  for (int32_t i = 0; i < 2; ++i) {
+    resourcesHeld[i].Adopt(new TSleepBR);
+    resourcesHeld[i].As<TCBehaviorResource>()->name = names[i];
+    made[i] = new TSleepB;
+    made[i]->resource = resourcesHeld[i].As<TCBehaviorResource>();
+    orc->behaviorManager.behaviors.Add(made[i]);
+    made[i]->Release();
+  }
+  orc->behaviorManager.running = made[0];
+  EXPECT_TRUE(Returns("return GetNextBehavior('ORC') == nil and GetNextBehavior('NOBODY') == nil"));
+  Run("SetNextBehavior('ORC', 'patrol', true)");
+  EXPECT_EQ(made[1], orc->behaviorManager.pendingSuccessor);
+  EXPECT_TRUE(made[1]->flags & TCBehavior::kFlagSkipConditions);
+  EXPECT_TRUE(Returns("return GetNextBehavior('ORC') == 'Patrol'"));
+  Run("SetNextBehavior('ORC', 'GUARD', 1)");
+  EXPECT_EQ(made[0], orc->behaviorManager.pendingSuccessor);
+  EXPECT_FALSE(made[0]->flags & TCBehavior::kFlagSkipConditions) << "only true skips the conditions";
+  testsupport::DebugCapture capture;
+  Run("SetNextBehavior('ORC', 'Dance') SetNextBehavior('ORC')");
+  EXPECT_EQ(2, CountTraces(capture));
+  EXPECT_EQ(made[0], orc->behaviorManager.pendingSuccessor);
+  orc->behaviorManager.running.ReleaseRef();
+  orc->behaviorManager.pendingSuccessor = nullptr;
+  for (TCBehavior* b : made) b->resource = nullptr;
+}
+
+// Frozen projectiles that are not concealed yet are concealed; others and
+// entities of other classes stay.
+TEST_F(CharacterStateTest, ConcealFrozenProjectilesTakesOnlyFrozenProjectiles) {
+  TKZEntityManager& entities = world.GetEntityManager();
+  TKZEntity* made[3] = {Make<TProjectileE>(nullptr), Make<TProjectileE>(nullptr), Make<TLocalEntity>(nullptr)};
+  for (int32_t i = 0; i < 3; ++i) {
+    made[i]->id = 7000 + i;
+    ASSERT_EQ(0, entities.RegisterEntity(made[i], nullptr));
+  }
+  made[0]->flags |= TKZEntity::kFlagPaused;
+  made[2]->flags |= TKZEntity::kFlagPaused;
+  EXPECT_EQ(0, ConcealFrozenProjectiles(&world));
+  EXPECT_TRUE(made[0]->flags & TKZEntity::kFlagSuspended);
+  EXPECT_FALSE(made[1]->flags & TKZEntity::kFlagSuspended);
+  EXPECT_FALSE(made[2]->flags & TKZEntity::kFlagSuspended);
+  for (TKZEntity* e : made) entities.UnregisterEntity(e);
+  EXPECT_EQ(0, ConcealFrozenProjectiles(nullptr));
 }
 
 // The avatar does not morph.

@@ -71,9 +71,9 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // lock-out group queries wait for the machines, the door, animation, vision
 // and armoury block commands for the level blocks, the two cut-scene event
 // steps for the cut-scene events (the drops wait no more), the tower-minion
-// clones and the dungeon enemy type for the campaign records, the item set
-// spawn, the interaction type name and the three spawner commands for the
-// world objects, and the next-behaviour pair for the behaviour manager.
+// clones for the campaign records and the three spawner commands for the
+// world objects (the next-behaviour pair, the item set spawn, the dungeon
+// enemy type and the interaction type name wait no more).
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
@@ -99,13 +99,11 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   EXPECT_EQ((std::set<std::string>{"ResetMinions", "IncreaseGold", "IncreaseValue2", "IncreaseValue3",
                                     "EnableVorthaneSkill", "DisableVorthaneSkill", "DungeonPortal"}),
             scripting);
-  EXPECT_EQ((std::set<std::string>{"GetDungeonEnemyTypeAlias", "CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
+  EXPECT_EQ((std::set<std::string>{"CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
                                    "CloneSelectedGraveyardMinion"}),
             campaign);
-  EXPECT_EQ((std::set<std::string>{"SpawnItemObjectSet", "GetInteractionTypeName", "SpawnCharacterSet",
-                                   "SpawnCharacterAmount", "IsSpawnOf"}),
-            objects);
-  EXPECT_EQ((std::set<std::string>{"SetNextBehavior", "GetNextBehavior"}), behaviours);
+  EXPECT_EQ((std::set<std::string>{"SpawnCharacterSet", "SpawnCharacterAmount", "IsSpawnOf"}), objects);
+  EXPECT_TRUE(behaviours.empty()) << "SetNextBehavior and GetNextBehavior are built";
   EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
                                    "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory"}),
