@@ -2,6 +2,7 @@
 
 #include <lua5.1/lua.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,12 +12,17 @@
 #include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterServices.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Items/ItemSpawners.h"
 #include "game/Items/Projectiles.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/System/GameplaySettings.h"
+#include "game/Settings/System/ResourceLists.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -272,6 +278,85 @@ int CloneEntity(lua_State* state) {
   return 1;
 }
 
+// What a clone of a kept minion takes from its record.
+struct TKeptMinion {
+  int32_t minionType = 0;
+  int32_t level = 0;
+  int32_t nameIndex = -1;
+  int32_t upgradeLevel = 0;  // the first player's for the record's colour; 0 for none
+};
+
+// The first player's selected barracks (or graveyard) record, read under
+// the tower's read lock; false when none is selected or the index is past
+// the list.
+bool SelectedKeptMinion(TWorld* world, bool graveyard, TKeptMinion* out) {
+  TPlayerTower* tower = world ? world->GetFirstPlayerTower() : nullptr;
+  if (!tower) return false;
+  tower->GetLock().BeginRead();
+  TTower& state = tower->tower;
+  const int32_t index = graveyard ? state.selectedGraveyardMinion : state.selectedBarracksMinion;
+  const TMinionDataList& list = graveyard ? state.deadMinions : state.minions;
+  const TMinionData* record =
+      index >= 0 && index < list.GetCount() ? KindCast<TMinionData>(list.GetItem(index)) : nullptr;
+  if (record) {
+    out->minionType = record->minionType;
+    out->level = record->level;
+    out->nameIndex = record->nameIndex;
+    const uint8_t* upgrade = state.UpgradeLevelOf(record->minionType);
+    out->upgradeLevel = upgrade ? *upgrade : 0;
+  }
+  tower->EndRead();
+  return record != nullptr;
+}
+
+// The last appearance of the kind made for the minion level.
+TCAppearance* AppearanceForLevel(const TCharacterR& kind, int32_t level) {
+  for (int32_t i = kind.appearances.list.GetCount() - 1; i >= 0; --i)
+    if (TCAppearance* look = kind.appearances.list.GetAppearance(i); look && look->minionLevel == level)
+      return look;
+  return nullptr;
+}
+
+// CloneSelectedBarracksMinion(kind, [place]) and the graveyard's: a minion
+// of the kind named by its second name (any case), of the level the record
+// and the first player's upgrades give, added to the world with the
+// record's name index; the alias, or nil.
+TKZEntity* CloneKeptMinion(lua_State* state, bool graveyard) {
+  TWorld* world = StateWorld(state);
+  TKeptMinion kept;
+  if (!SelectedKeptMinion(world, graveyard, &kept)) return nullptr;
+  auto* resources = dynamic_cast<TResourceManager*>(world->GetResourceManager());
+  const char* name = ScriptArgText(state, 1);
+  TCharacterListR* kinds = resources && name ? &resources->GetCharacters() : nullptr;
+  const int32_t index = kinds ? kinds->IndexOfSecondName(name) : -1;
+  auto* kind = index >= 0 ? KindCast<TCharacterR>(kinds->GetResource(index)) : nullptr;
+  TCAppearance* look = kind ? AppearanceForLevel(*kind, std::max(kept.upgradeLevel, kept.level)) : nullptr;
+  TERef made;
+  if (!look || kind->SpawnWithAppearance(look, made) < 0) return nullptr;
+  auto* minion = made.As<TCharacterE>();
+  if (!minion) return nullptr;
+  world->GetEntityManager().GetRoot().AddEntity(minion);
+  // The record's state; its equipment waits for items equipped from records.
+  if (auto* own = KindCast<TMinionE>(static_cast<TEObject*>(minion))) own->nameIndex = kept.nameIndex;
+  const char* alias = ScriptArgText(state, 2);
+  if (alias && alias[0]) {
+    auto* place = static_cast<TKZLocalEntity*>(ScriptFindEntityOfClass(
+        alias, StateManager(state), TLocalEntity::kClassId, kLookupReport | kLookupAcceptFrozen));
+    if (place) minion->SetWorldTransform(place->GetWorldTransform(), true);
+  }
+  return minion;
+}
+
+int CloneSelectedBarracksMinion(lua_State* state) {
+  PushAlias(state, CloneKeptMinion(state, false));
+  return 1;
+}
+
+int CloneSelectedGraveyardMinion(lua_State* state) {
+  PushAlias(state, CloneKeptMinion(state, true));
+  return 1;
+}
+
 // Frozen and not yet concealed.
 void ConcealIfFrozen(TKZEntity* entity) {
   if (entity && (entity->flags & TKZEntity::kFlagPaused) && !(entity->flags & TKZEntity::kFlagSuspended))
@@ -416,7 +501,8 @@ int32_t ConcealFrozenProjectiles(TKZWorld* world) {
   if (!world) return 0;
   TEObjectList projectiles;
   world->GetEntityManager().CollectEntitiesOfClass(TProjectileE::kClassId, &projectiles);
-  for (int32_t i = 0; i < projectiles.GetCount(); ++i) ConcealIfFrozen(static_cast<TKZEntity*>(projectiles.GetItem(i)));
+  for (int32_t i = 0; i < projectiles.GetCount(); ++i)
+    ConcealIfFrozen(static_cast<TKZEntity*>(projectiles.GetItem(i)));
   return 0;
 }
 
@@ -448,6 +534,10 @@ void RegisterCharacterStateScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SpawnItemObjectSet", &SpawnItemObjectSet);
   SetScriptFunction(state, "CloneCharacter", &CloneCharacter);
   SetScriptFunction(state, "CloneEntity", &CloneEntity);
+  // The last resurrected minion is the selected barracks minion.
+  SetScriptFunction(state, "CloneSelectedBarracksMinion", &CloneSelectedBarracksMinion);
+  SetScriptFunction(state, "CloneLastResurrectedMinion", &CloneSelectedBarracksMinion);
+  SetScriptFunction(state, "CloneSelectedGraveyardMinion", &CloneSelectedGraveyardMinion);
   SetScriptFunction(state, "ConcealFrozenGroup", &ConcealFrozenGroup);
   SetScriptFunction(state, "ConcealFrozenCharacters", &ConcealFrozenCharacters);
   SetScriptFunction(state, "ConcealFrozenEntity", &ConcealFrozenEntity);

@@ -212,8 +212,9 @@ TEST_F(CharacterEffectTest, TheInteractionQueriesNameThePartnerItsComponentAndTy
   interactionHeld.Adopt(new TInteractionB);
   interactionHeld.As<TInteractionB>()->engagedComponent = component;
   orc->behaviorManager.running = interactionHeld.Get();
-  EXPECT_TRUE(Returns("return GetInteractionAlias('ORC') == 'LEVER' and GetInteractionComponentName('ORC') == 'HANDLE' "
-                      "and GetInteractionTypeName('ORC') == 'Pull'"));
+  EXPECT_TRUE(Returns(
+      "return GetInteractionAlias('ORC') == 'LEVER' and GetInteractionComponentName('ORC') == 'HANDLE' "
+      "and GetInteractionTypeName('ORC') == 'Pull'"));
   resource->general.interactionType.target = nullptr;
   EXPECT_TRUE(Returns("return GetInteractionTypeName('ORC') == ''"));
   orc->behaviorManager.running.ReleaseRef();
@@ -223,8 +224,9 @@ TEST_F(CharacterEffectTest, TheInteractionQueriesNameThePartnerItsComponentAndTy
 }
 
 TEST_F(CharacterEffectTest, WithoutAnInteractionTheQueriesGiveEmptyTexts) {
-  EXPECT_TRUE(Returns("return GetInteractionAlias('ORC') == '' and GetInteractionComponentName('ORC') == '' and "
-                      "GetInteractionTypeName('ORC') == '' and GetInteractionTypeName('NOBODY') == ''"));
+  EXPECT_TRUE(
+      Returns("return GetInteractionAlias('ORC') == '' and GetInteractionComponentName('ORC') == '' and "
+              "GetInteractionTypeName('ORC') == '' and GetInteractionTypeName('NOBODY') == ''"));
   testsupport::DebugCapture capture;
   Run("SetCharacterUseEnemySpotted('ORC', true)");
   EXPECT_TRUE(capture.Messages().empty());

@@ -2,7 +2,6 @@
 // calls them: what SpawnObject makes and where it puts it, the clones and
 // their groups, concealing, puppets, appearances and the small switches.
 #include <gtest/gtest.h>
-
 #include <lua5.1/lua.h>
 
 #include <cmath>
@@ -13,15 +12,20 @@
 #include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Items/ItemSets.h"
 #include "game/Items/ItemSpawners.h"
 #include "game/Items/Projectiles.h"
 #include "game/Player/Player.h"
-#include "game/Settings/System/CombatSettings.h"
-#include "game/Settings/System/ResourcePacks.h"
 #include "game/Script/CharacterStateCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/System/ResourceLists.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "testsupport/DebugCapture.h"
 
 namespace character_state_tests {
@@ -222,6 +226,98 @@ TEST_F(CloneTest, CloneEntityRefusesACharacterWithTwoStackTraces) {
   EXPECT_EQ(2, CountTraces(capture));
 }
 
+// The first player's tower with one kept red minion in the barracks and
+// one in the graveyard, and the red kind with appearances for levels 1, 3
+// and 3 (ids 10, 11, 12).
+class KeptMinionTest : public CharacterStateTest {
+ protected:
+  void SetUp() override {
+    CharacterStateTest::SetUp();
+    world.SetFirstPlayerTower(&tower);
+    for (TMinionDataList* list : {&tower.tower.minions, &tower.tower.deadMinions}) {
+      TERef record;
+      record.Adopt(new TMinionData);
+      record.As<TMinionData>()->minionType = TMinionData::kRed;
+      record.As<TMinionData>()->nameIndex = list == &tower.tower.minions ? 4 : 9;
+      list->Add(record.Get());
+    }
+    tower.tower.minionUpgradeLevels[1] = 3;
+    kind.Adopt(new TMinionR);
+    auto* red = kind.As<TMinionR>();
+    red->SetSecondName("RedMinion");
+    const int32_t levels[] = {1, 3, 3};
+    for (int32_t i = 0; i < 3; ++i) {
+      TERef look;
+      TCharacterR::CreateAppearance(look);
+      look.As<TCAppearance>()->id = 10 + i;
+      look.As<TCAppearance>()->minionLevel = levels[i];
+      red->appearances.list.Add(look.Get());
+    }
+    resources.GetCharacters().Add(red);
+  }
+  void TearDown() override {
+    for (TMinionE* minion : clones) world.GetEntityManager().GetRoot().RemoveEntity(minion);
+    resources.GetCharacters().Remove(kind.Get());
+    world.SetFirstPlayerTower(nullptr);
+    CharacterStateTest::TearDown();
+  }
+  // The minion the script's clone names, or null for nil.
+  TMinionE* Cloned(const std::string& script) {
+    Run("CLONE = " + script);
+    lua_State* state = manager->GetState();
+    lua_getglobal(state, "CLONE");
+    const std::string alias = lua_tostring(state, -1) ? lua_tostring(state, -1) : "";
+    lua_pop(state, 1);
+    if (alias.size() < 2 || alias[0] != '#') return nullptr;
+    auto* minion = dynamic_cast<TMinionE*>(
+        world.GetEntityManager().FindEntityById(std::stoi(alias.substr(1), nullptr, 16)));
+    if (minion) clones.push_back(minion);
+    return minion;
+  }
+
+  std::vector<TMinionE*> clones;
+  TPlayerTower tower;
+  TERef kind;
+};
+
+// Both barracks names clone the selected record at the higher of its level
+// and the colour's upgrade (the last appearance of that level), in the
+// world with the record's name index, at the place when one is named.
+TEST_F(KeptMinionTest, TheBarracksClonesTakeTheSelectedRecordAtItsUpgradeLevel) {
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedBarracksMinion('redminion')")) << "nothing selected";
+  tower.tower.selectedBarracksMinion = 0;
+  for (const char* script :
+       {"CloneSelectedBarracksMinion('redminion')", "CloneLastResurrectedMinion('REDMINION', 'SPOT')"}) {
+    TMinionE* minion = Cloned(script);
+    ASSERT_NE(nullptr, minion) << script;
+    EXPECT_EQ(12, minion->appearanceId) << script;
+    EXPECT_EQ(4, minion->nameIndex) << script;
+    EXPECT_TRUE(minion->IsOwned()) << "added to the world";
+  }
+  ASSERT_EQ(2u, clones.size());
+  EXPECT_NE(10.0f, clones[0]->worldTransform.position.x) << "no place: not moved";
+  EXPECT_EQ(10.0f, clones[1]->worldTransform.position.x) << "the second clone stands at the place";
+  tower.tower.minionUpgradeLevels[1] = 0;
+  EXPECT_EQ(10, Cloned("CloneSelectedBarracksMinion('RedMinion')")->appearanceId)
+      << "the record's own level 1";
+  tower.tower.minionUpgradeLevels[1] = 7;
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedBarracksMinion('RedMinion')")) << "no appearance of level 7";
+  tower.tower.minionUpgradeLevels[1] = 3;
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedBarracksMinion('BlueMinion')"));
+  tower.tower.selectedBarracksMinion = 1;
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedBarracksMinion('RedMinion')")) << "past the list";
+}
+
+TEST_F(KeptMinionTest, TheGraveyardCloneTakesTheSelectedDeadRecord) {
+  tower.tower.selectedBarracksMinion = 0;
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedGraveyardMinion('RedMinion')"))
+      << "nothing selected in the graveyard";
+  tower.tower.selectedGraveyardMinion = 0;
+  TMinionE* minion = Cloned("CloneSelectedGraveyardMinion('RedMinion')");
+  ASSERT_NE(nullptr, minion);
+  EXPECT_EQ(9, minion->nameIndex);
+}
+
 // Only frozen entities that are not concealed yet are concealed.
 TEST_F(CharacterStateTest, ConcealTakesOnlyFrozenEntities) {
   auto* frozen = Make<TLocalEntity>("ICE");
@@ -364,7 +460,8 @@ TEST_F(CharacterStateTest, SetNextBehaviorMakesTheNamedBehaviourTheSuccessor) {
 // entities of other classes stay.
 TEST_F(CharacterStateTest, ConcealFrozenProjectilesTakesOnlyFrozenProjectiles) {
   TKZEntityManager& entities = world.GetEntityManager();
-  TKZEntity* made[3] = {Make<TProjectileE>(nullptr), Make<TProjectileE>(nullptr), Make<TLocalEntity>(nullptr)};
+  TKZEntity* made[3] = {Make<TProjectileE>(nullptr), Make<TProjectileE>(nullptr),
+                        Make<TLocalEntity>(nullptr)};
   for (int32_t i = 0; i < 3; ++i) {
     made[i]->id = 7000 + i;
     ASSERT_EQ(0, entities.RegisterEntity(made[i], nullptr));

@@ -70,10 +70,10 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // machine and ship commands, the three wheel commands and the machine and
 // lock-out group queries wait for the machines, the door, animation, vision
 // and armoury block commands for the level blocks, the two cut-scene event
-// steps for the cut-scene events (the drops wait no more), the tower-minion
-// clones for the campaign records and the three spawner commands for the
-// world objects (the next-behaviour pair, the item set spawn, the dungeon
-// enemy type and the interaction type name wait no more).
+// steps for the cut-scene events (the drops wait no more) and the three
+// spawner commands for the world objects (the next-behaviour pair, the item
+// set spawn, the dungeon enemy type, the interaction type name and the
+// tower-minion clones wait no more).
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
@@ -99,9 +99,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   EXPECT_EQ((std::set<std::string>{"ResetMinions", "IncreaseGold", "IncreaseValue2", "IncreaseValue3",
                                     "EnableVorthaneSkill", "DisableVorthaneSkill", "DungeonPortal"}),
             scripting);
-  EXPECT_EQ((std::set<std::string>{"CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
-                                   "CloneSelectedGraveyardMinion"}),
-            campaign);
+  EXPECT_TRUE(campaign.empty()) << "the tower-minion clones and the dungeon enemy type are built";
   EXPECT_EQ((std::set<std::string>{"SpawnCharacterSet", "SpawnCharacterAmount", "IsSpawnOf"}), objects);
   EXPECT_TRUE(behaviours.empty()) << "SetNextBehavior and GetNextBehavior are built";
   EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
