@@ -6,6 +6,7 @@
 
 #include "base/System/EDebug.h"
 #include "game/Behaviors/Tasks/GateTaskBehaviors.h"
+#include "game/Characters/Combat/RunAndGun.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Script/CharacterLockCommands.h"
@@ -36,6 +37,19 @@ TEST_F(CharacterLockTest, LockCountsGoBelowZero) {
   EXPECT_TRUE(Returns("IncTakeFatalityLock('ORC') return CanTakeFatality('ORC')"));
   Run("DecTakeFatalityLock('ORC') DecTakeFatalityLock('ORC')");
   EXPECT_EQ(-1, orc->takeFatalityLock);
+}
+
+// Every run-and-gun skill of the character counts the blocks.
+TEST_F(CharacterLockTest, RunAndGunBlocksCountOnEverySkill) {
+  TERef skills[2];
+  for (TERef& skill : skills) {
+    skill.Adopt(new TCRunAndGunS);
+    orc->skillManager.list.Add(skill.Get());
+  }
+  Run("IncRunAndGunSkillBlockLock('ORC') IncRunAndGunSkillBlockLock('ORC') DecRunAndGunSkillBlockLock('ORC') "
+      "IncRunAndGunSkillBlockLock('NOBODY')");
+  for (TERef& skill : skills) EXPECT_EQ(1, skill.As<TCRunAndGunS>()->blockLockCount);
+  orc->skillManager.list.SetCount(0);
 }
 
 // The end is the later of the running one and now plus the delay; a
