@@ -182,6 +182,7 @@ TEST_F(CharacterEffectTest, ForgetDelaysFollowTheirModes) {
       {"SetSharedVisionForgetDelayIfLess('ORC', 'SEEN', -1)", -1},
       {"SetSharedVisionForgetDelay('ORC', 'SEEN', 9)", 9000000},
       {"SetSharedVisionForgetDelay('ORC', 'SEEN', 1e300)", INT64_MAX},
+      {"SetSharedVisionForgetDelay('ORC', 'SEEN', 0/0)", 0},
   };
   for (const auto& s : steps) {
     Run(s.script);

@@ -63,6 +63,8 @@ TEST_F(CharacterLockTest, ForceStealthDelayNeverShortensTheEnd) {
   orc->stealthBlockedUntil = 0;
   Run("ForceStealthDelay('ORC', -4)");
   EXPECT_EQ(1000000, orc->stealthBlockedUntil);
+  Run("ForceStealthDelay('ORC', 1e300)");
+  EXPECT_EQ(INT64_MAX, orc->stealthBlockedUntil) << "beyond the time range saturates";
 }
 
 TEST_F(CharacterLockTest, FlagsTakeOnlyTrue) {
