@@ -155,6 +155,24 @@ TEST_F(CharacterStateTest, SpawnDungeonCharacterRefusesAnAppearanceIndexOutsideT
   EXPECT_FALSE(capture.Contains(kDebugError, "Either target, group or Character Resource is missing."));
   EXPECT_TRUE(Returns("return SpawnDungeonCharacter('SPOT', 40, 0, 'NOBAND') == nil"));
   EXPECT_TRUE(capture.Contains(kDebugError, "Either target, group or Character Resource is missing."));
+  // With one appearance index 0 spawns: in the group, at the target.
+  TERef look;
+  TCharacterR::CreateAppearance(look);
+  look.As<TCAppearance>()->id = 2;
+  orc.As<TCharacterR>()->appearances.list.Add(look.Get());
+  world.SetFlags(TKZWorld::kFlagActive);
+  Run("SPAWNED = SpawnDungeonCharacter('SPOT', 40, 0, 'BAND')");
+  lua_getglobal(manager->GetState(), "SPAWNED");
+  const std::string alias = lua_tostring(manager->GetState(), -1) ? lua_tostring(manager->GetState(), -1) : "";
+  lua_pop(manager->GetState(), 1);
+  ASSERT_EQ('#', alias.empty() ? ' ' : alias[0]);
+  auto* spawned = dynamic_cast<TCharacterE*>(world.GetEntityManager().FindEntityById(std::stoi(alias.substr(1), nullptr, 16)));
+  ASSERT_NE(nullptr, spawned);
+  EXPECT_EQ(2, spawned->appearanceId);
+  EXPECT_EQ(FindEntityByAliasText(&world.GetEntityManager().GetAliasTable(), "BAND")->id, spawned->groupId);
+  EXPECT_EQ(10.0f, spawned->worldTransform.position.x);
+  EXPECT_EQ(20.0f, spawned->worldTransform.position.z);
+  world.GetEntityManager().GetRoot().RemoveEntity(spawned);
   resources.UnregisterResource(orc.As<TEResource>());
 }
 
