@@ -163,10 +163,12 @@ TEST_F(CharacterStateTest, SpawnDungeonCharacterRefusesAnAppearanceIndexOutsideT
   world.SetFlags(TKZWorld::kFlagActive);
   Run("SPAWNED = SpawnDungeonCharacter('SPOT', 40, 0, 'BAND')");
   lua_getglobal(manager->GetState(), "SPAWNED");
-  const std::string alias = lua_tostring(manager->GetState(), -1) ? lua_tostring(manager->GetState(), -1) : "";
+  const std::string alias =
+      lua_tostring(manager->GetState(), -1) ? lua_tostring(manager->GetState(), -1) : "";
   lua_pop(manager->GetState(), 1);
   ASSERT_EQ('#', alias.empty() ? ' ' : alias[0]);
-  auto* spawned = dynamic_cast<TCharacterE*>(world.GetEntityManager().FindEntityById(std::stoi(alias.substr(1), nullptr, 16)));
+  auto* spawned = dynamic_cast<TCharacterE*>(
+      world.GetEntityManager().FindEntityById(std::stoi(alias.substr(1), nullptr, 16)));
   ASSERT_NE(nullptr, spawned);
   EXPECT_EQ(2, spawned->appearanceId);
   EXPECT_EQ(FindEntityByAliasText(&world.GetEntityManager().GetAliasTable(), "BAND")->id, spawned->groupId);
