@@ -1,8 +1,8 @@
 // The level-script commands that bring characters and objects into a map
-// and switch a character's state for a scripted scene: spawning objects
-// and characters, cloning characters (with their plain group) and
-// entities, concealing frozen entities, puppets, the next behaviour,
-// appearances,
+// and switch a character's state for a scripted scene: spawning objects,
+// characters and an item spawner's set, cloning characters (with their
+// plain group), entities and the first player's kept minions, concealing
+// frozen entities, puppets, the next behaviour, appearances,
 // invulnerability, the move-speed multiplier, walk-away and the sleep
 // command.
 //
