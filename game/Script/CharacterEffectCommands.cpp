@@ -9,12 +9,13 @@
 #include "game/Behaviors/Reactions/EnemySpottedBehavior.h"
 #include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Blocks/Blocks.h"
-#include "game/Entity/Values/CustomTargetPriorities.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/BonusEffects.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/Skills/Effects.h"
 #include "game/Characters/States/MarkerEffects.h"
+#include "game/Components/InteractionResource.h"
+#include "game/Entity/Values/CustomTargetPriorities.h"
 #include "game/Objects/Objects.h"
 #include "game/Script/VoiceCommands.h"
 #include "kz/Entity/KZEntityAlias.h"
@@ -281,6 +282,17 @@ int GetInteractionComponentName(lua_State* state) {
   return 1;
 }
 
+// The type of the interaction the character is engaged in, by name.
+int GetInteractionTypeName(lua_State* state) {
+  TKZEComponentE* component = EngagedComponent(EffectCharacter(state, kLookupReport | kLookupLiveInstance));
+  TKZEComponentR* resource = component ? component->resource : nullptr;
+  const TESettings* type = resource && resource->IsKindOf(TCharacterInteractionCR::kClassId)
+                               ? static_cast<TCharacterInteractionCR*>(resource)->GetInteractionType()
+                               : nullptr;
+  lua_pushstring(state, type ? type->GetName() : "");
+  return 1;
+}
+
 }  // namespace
 
 uint32_t ScriptEffectClass(int32_t type) {
@@ -317,4 +329,5 @@ void RegisterCharacterEffectScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SetCharacterUseEnemySpotted", &SetCharacterUseEnemySpotted);
   SetScriptFunction(state, "GetInteractionAlias", &GetInteractionAlias);
   SetScriptFunction(state, "GetInteractionComponentName", &GetInteractionComponentName);
+  SetScriptFunction(state, "GetInteractionTypeName", &GetInteractionTypeName);
 }

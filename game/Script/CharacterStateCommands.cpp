@@ -2,17 +2,27 @@
 
 #include <lua5.1/lua.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "base/System/EDebug.h"
 #include "base/Text/EString.h"
 #include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterServices.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Core/LocalEntity.h"
+#include "game/Items/ItemSpawners.h"
+#include "game/Items/Projectiles.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/System/GameplaySettings.h"
+#include "game/Settings/System/ResourceLists.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -178,6 +188,34 @@ int SpawnDungeonCharacter(lua_State* state) {
   return 1;
 }
 
+// GetDungeonEnemyTypeAlias(): the name of the dungeon enemy type the world's
+// "SelectedDungeonEnemy" names (added as -1 when missing); nil for none.
+int GetDungeonEnemyTypeAlias(lua_State* state) {
+  TWorld* world = StateWorld(state);
+  const int32_t id = world ? world->GetPropertyList().GetInt("SelectedDungeonEnemy", -1) : -1;
+  TGameplayRS* settings = world ? world->GetGameplaySettings() : nullptr;
+  const TESettings* type = settings ? settings->dungeonEnemies.FindById(id) : nullptr;
+  ScriptPushText(state, TEString(type ? type->GetName() : ""));
+  return 1;
+}
+
+// SpawnItemObjectSet(spawner, force): every entry of the spawner's set;
+// unforced, nothing while the spawner is at its limit.
+int SpawnItemObjectSet(lua_State* state) {
+  auto* spawner = static_cast<TItemSpawnerOE*>(
+      StateFind(state, 1, TItemSpawnerOE::kClassId, kLookupReport | kLookupLiveInstance));
+  if (!spawner) {
+    const char* alias = ScriptArgText(state, 1);
+    TEString message("Spawner \"");
+    message.Append(TEString(alias ? alias : ""));
+    message.Append(TEString("\" could not be found."));
+    DebugWrite(kDebugWarning, message.CStr());
+    return 0;
+  }
+  spawner->SpawnWholeSet(ScriptArgStrictBool(state, 2));
+  return 0;
+}
+
 // CloneCharacter(character[, place]): a character of a plain group gets a
 // clone of the group too; one of a player (or another kind of group) stays
 // in that group.
@@ -240,6 +278,85 @@ int CloneEntity(lua_State* state) {
   return 1;
 }
 
+// What a clone of a kept minion takes from its record.
+struct TKeptMinion {
+  int32_t minionType = 0;
+  int32_t level = 0;
+  int32_t nameIndex = -1;
+  int32_t upgradeLevel = 0;  // the first player's for the record's colour; 0 for none
+};
+
+// The first player's selected barracks (or graveyard) record, read under
+// the tower's read lock; false when none is selected or the index is past
+// the list.
+bool SelectedKeptMinion(TWorld* world, bool graveyard, TKeptMinion* out) {
+  TPlayerTower* tower = world ? world->GetFirstPlayerTower() : nullptr;
+  if (!tower) return false;
+  tower->GetLock().BeginRead();
+  TTower& state = tower->tower;
+  const int32_t index = graveyard ? state.selectedGraveyardMinion : state.selectedBarracksMinion;
+  const TMinionDataList& list = graveyard ? state.deadMinions : state.minions;
+  const TMinionData* record =
+      index >= 0 && index < list.GetCount() ? KindCast<TMinionData>(list.GetItem(index)) : nullptr;
+  if (record) {
+    out->minionType = record->minionType;
+    out->level = record->level;
+    out->nameIndex = record->nameIndex;
+    const uint8_t* upgrade = state.UpgradeLevelOf(record->minionType);
+    out->upgradeLevel = upgrade ? *upgrade : 0;
+  }
+  tower->EndRead();
+  return record != nullptr;
+}
+
+// The last appearance of the kind made for the minion level.
+TCAppearance* AppearanceForLevel(const TCharacterR& kind, int32_t level) {
+  for (int32_t i = kind.appearances.list.GetCount() - 1; i >= 0; --i)
+    if (TCAppearance* look = kind.appearances.list.GetAppearance(i); look && look->minionLevel == level)
+      return look;
+  return nullptr;
+}
+
+// CloneSelectedBarracksMinion(kind, [place]) and the graveyard's: a minion
+// of the kind named by its second name (any case), of the level the record
+// and the first player's upgrades give, added to the world with the
+// record's name index; the alias, or nil.
+TKZEntity* CloneKeptMinion(lua_State* state, bool graveyard) {
+  TWorld* world = StateWorld(state);
+  TKeptMinion kept;
+  if (!SelectedKeptMinion(world, graveyard, &kept)) return nullptr;
+  auto* resources = dynamic_cast<TResourceManager*>(world->GetResourceManager());
+  const char* name = ScriptArgText(state, 1);
+  TCharacterListR* kinds = resources && name ? &resources->GetCharacters() : nullptr;
+  const int32_t index = kinds ? kinds->IndexOfSecondName(name) : -1;
+  auto* kind = index >= 0 ? KindCast<TCharacterR>(kinds->GetResource(index)) : nullptr;
+  TCAppearance* look = kind ? AppearanceForLevel(*kind, std::max(kept.upgradeLevel, kept.level)) : nullptr;
+  TERef made;
+  if (!look || kind->SpawnWithAppearance(look, made) < 0) return nullptr;
+  auto* minion = made.As<TCharacterE>();
+  if (!minion) return nullptr;
+  world->GetEntityManager().GetRoot().AddEntity(minion);
+  // The record's state; its equipment waits for items equipped from records.
+  if (auto* own = KindCast<TMinionE>(static_cast<TEObject*>(minion))) own->nameIndex = kept.nameIndex;
+  const char* alias = ScriptArgText(state, 2);
+  if (alias && alias[0]) {
+    auto* place = static_cast<TKZLocalEntity*>(ScriptFindEntityOfClass(
+        alias, StateManager(state), TLocalEntity::kClassId, kLookupReport | kLookupAcceptFrozen));
+    if (place) minion->SetWorldTransform(place->GetWorldTransform(), true);
+  }
+  return minion;
+}
+
+int CloneSelectedBarracksMinion(lua_State* state) {
+  PushAlias(state, CloneKeptMinion(state, false));
+  return 1;
+}
+
+int CloneSelectedGraveyardMinion(lua_State* state) {
+  PushAlias(state, CloneKeptMinion(state, true));
+  return 1;
+}
+
 // Frozen and not yet concealed.
 void ConcealIfFrozen(TKZEntity* entity) {
   if (entity && (entity->flags & TKZEntity::kFlagPaused) && !(entity->flags & TKZEntity::kFlagSuspended))
@@ -287,6 +404,37 @@ int MakePuppet(lua_State* state) {
 int ResetPuppet(lua_State* state) {
   SetPuppet(state, false);
   return 0;
+}
+
+// SetNextBehavior(character, behaviour name, skip conditions): the last
+// behaviour of that resource name runs next; the stack trace when there is
+// none.
+int SetNextBehavior(lua_State* state) {
+  TCharacterE* character = StateCharacter(state, kLookupReport | kLookupLiveInstance);
+  if (!character) return 0;
+  const char* name = ScriptArgText(state, 2);
+  TCBehaviorManager& behaviors = character->behaviorManager;
+  TCBehavior* found = name ? behaviors.FindBehaviorByResourceName(name) : nullptr;
+  if (!found || !found->resource) {
+    StateManager(state)->PrintScriptStackTrace();
+    return 0;
+  }
+  behaviors.ForceBehaviorByResource(found->resource, ScriptArgStrictBool(state, 3));
+  return 0;
+}
+
+// The behaviour the character runs next: the successor the running one
+// hands over to, else the head of the queue.
+TCBehavior* NextBehavior(const TCBehaviorManager& behaviors) {
+  if (behaviors.pendingSuccessor) return behaviors.pendingSuccessor;
+  return behaviors.GetQueueCount() > 0 ? behaviors.GetQueueEntry(0).behavior.As<TCBehavior>() : nullptr;
+}
+
+int GetNextBehavior(lua_State* state) {
+  TCharacterE* character = StateCharacter(state, kLookupReport | kLookupAcceptFrozen);
+  TCBehavior* next = character ? NextBehavior(character->behaviorManager) : nullptr;
+  ScriptPushText(state, next && next->resource ? next->resource->name : TEString());
+  return 1;
 }
 
 int SetCharacterAppearance(lua_State* state) {
@@ -349,6 +497,15 @@ int SendCharacterCommand(lua_State* state) {
 
 }  // namespace
 
+int32_t ConcealFrozenProjectiles(TKZWorld* world) {
+  if (!world) return 0;
+  TEObjectList projectiles;
+  world->GetEntityManager().CollectEntitiesOfClass(TProjectileE::kClassId, &projectiles);
+  for (int32_t i = 0; i < projectiles.GetCount(); ++i)
+    ConcealIfFrozen(static_cast<TKZEntity*>(projectiles.GetItem(i)));
+  return 0;
+}
+
 bool ScriptLookAtRotation(const TEVector3& from, const TEVector3& at, TEQuaternion* out) {
   const TEVector3 forward = Unit({at.x - from.x, at.y - from.y, at.z - from.z});
   if (std::fabs(Length(forward) - 1.0f) >= 0.001f) return false;
@@ -373,13 +530,21 @@ bool ScriptLookAtRotation(const TEVector3& from, const TEVector3& at, TEQuaterni
 void RegisterCharacterStateScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SpawnObject", &SpawnObject);
   SetScriptFunction(state, "SpawnDungeonCharacter", &SpawnDungeonCharacter);
+  SetScriptFunction(state, "GetDungeonEnemyTypeAlias", &GetDungeonEnemyTypeAlias);
+  SetScriptFunction(state, "SpawnItemObjectSet", &SpawnItemObjectSet);
   SetScriptFunction(state, "CloneCharacter", &CloneCharacter);
   SetScriptFunction(state, "CloneEntity", &CloneEntity);
+  // The last resurrected minion is the selected barracks minion.
+  SetScriptFunction(state, "CloneSelectedBarracksMinion", &CloneSelectedBarracksMinion);
+  SetScriptFunction(state, "CloneLastResurrectedMinion", &CloneSelectedBarracksMinion);
+  SetScriptFunction(state, "CloneSelectedGraveyardMinion", &CloneSelectedGraveyardMinion);
   SetScriptFunction(state, "ConcealFrozenGroup", &ConcealFrozenGroup);
   SetScriptFunction(state, "ConcealFrozenCharacters", &ConcealFrozenCharacters);
   SetScriptFunction(state, "ConcealFrozenEntity", &ConcealFrozenEntity);
   SetScriptFunction(state, "MakePuppet", &MakePuppet);
   SetScriptFunction(state, "ResetPuppet", &ResetPuppet);
+  SetScriptFunction(state, "SetNextBehavior", &SetNextBehavior);
+  SetScriptFunction(state, "GetNextBehavior", &GetNextBehavior);
   SetScriptFunction(state, "SetCharacterAppearance", &SetCharacterAppearance);
   SetScriptFunction(state, "GetCharacterAppearance", &GetCharacterAppearance);
   SetScriptFunction(state, "ToggleInvulnerability", &ToggleInvulnerability);

@@ -1,7 +1,8 @@
 // The level-script commands that bring characters and objects into a map
-// and switch a character's state for a scripted scene: spawning objects
-// and characters, cloning characters (with their plain group) and
-// entities, concealing frozen entities, puppets, appearances,
+// and switch a character's state for a scripted scene: spawning objects,
+// characters and an item spawner's set, cloning characters (with their
+// plain group), entities and the first player's kept minions, concealing
+// frozen entities, puppets, the next behaviour, appearances,
 // invulnerability, the move-speed multiplier, walk-away and the sleep
 // command.
 //
@@ -10,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+class TKZWorld;
 struct lua_State;
 struct TEQuaternion;
 struct TEVector3;
@@ -19,6 +21,10 @@ struct TEVector3;
 // untouched) when there is no such basis (the points meet, or `at` lies
 // straight above or below) or it is the identity.
 bool ScriptLookAtRotation(const TEVector3& from, const TEVector3& at, TEQuaternion* out);
+
+// Conceals every frozen projectile of the world's entities that is not yet
+// concealed, in the manager's order (the cut-scene player's call); 0.
+int32_t ConcealFrozenProjectiles(TKZWorld* world);
 
 // SendCharacterCommand's sleep command.
 constexpr int32_t kCharacterCommandSleep = 1;

@@ -51,11 +51,6 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
   static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
-  static constexpr const char* kTowerMinions = "the tower's barracks and graveyard minion records (subsystem 8)";
-  static constexpr const char* kDungeonEnemies = "the game settings' dungeon enemy types (subsystem 8)";
-  static constexpr const char* kItemSpawners = "item spawners and their item sets (subsystem 18)";
-  static constexpr const char* kInteractionTypes = "the character interactions' type records (subsystem 18)";
-  static constexpr const char* kNextBehavior = "the behaviour manager's next behaviour (subsystem 11)";
   static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kPlayerOperations = "the player's commands of the level scripts (subsystem 19)";
@@ -79,10 +74,6 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"ForceShipToDock", kMachines},                {"TriggerShipCrowsnestAnnounce", kMachines},
       {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
       {"ResetMinions", kMinionCommands},
-      {"GetDungeonEnemyTypeAlias", kDungeonEnemies},  {"SpawnItemObjectSet", kItemSpawners},
-      {"CloneSelectedBarracksMinion", kTowerMinions}, {"CloneLastResurrectedMinion", kTowerMinions},
-      {"CloneSelectedGraveyardMinion", kTowerMinions}, {"SetNextBehavior", kNextBehavior},
-      {"GetNextBehavior", kNextBehavior},               {"GetInteractionTypeName", kInteractionTypes},
       // The player's campaign operations (game/Player/PlayerMessages.h) wait
       // for their bindings.
       {"IncreaseGold", kPlayerOperations},           {"IncreaseValue2", kPlayerOperations},

@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "base/Object/ESettings.h"
 #include "base/System/EDebug.h"
+#include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/BonusEffects.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/States/MarkerEffects.h"
+#include "game/Components/InteractionResource.h"
 #include "game/Entity/Values/CustomTargetPriorities.h"
 #include "game/Objects/Objects.h"
 #include "game/Script/CharacterEffectCommands.h"
@@ -179,6 +182,7 @@ TEST_F(CharacterEffectTest, ForgetDelaysFollowTheirModes) {
       {"SetSharedVisionForgetDelayIfLess('ORC', 'SEEN', -1)", -1},
       {"SetSharedVisionForgetDelay('ORC', 'SEEN', 9)", 9000000},
       {"SetSharedVisionForgetDelay('ORC', 'SEEN', 1e300)", INT64_MAX},
+      {"SetSharedVisionForgetDelay('ORC', 'SEEN', 0/0)", 0},
   };
   for (const auto& s : steps) {
     Run(s.script);
@@ -191,8 +195,39 @@ TEST_F(CharacterEffectTest, ForgetDelaysFollowTheirModes) {
   EXPECT_EQ(1, CountTraces(capture));
 }
 
+// While the character runs an interaction the queries name the partner,
+// the component and the interaction's type.
+TEST_F(CharacterEffectTest, TheInteractionQueriesNameThePartnerItsComponentAndType) {
+  auto* lever = Make<TLocalEntity>("LEVER");
+  TERef typeHeld, resourceHeld, componentHeld, interactionHeld;
+  typeHeld.Adopt(new TESettings);
+  typeHeld.As<TESettings>()->name = "Pull";
+  resourceHeld.Adopt(new TCharacterInteractionCR);
+  auto* resource = resourceHeld.As<TCharacterInteractionCR>();
+  resource->SetName("Handle");
+  resource->general.interactionType.target = typeHeld.As<TESettings>();
+  componentHeld.Adopt(new TCharacterInteractionCE);
+  auto* component = componentHeld.As<TCharacterInteractionCE>();
+  component->entity = lever;
+  component->resource = resource;
+  interactionHeld.Adopt(new TInteractionB);
+  interactionHeld.As<TInteractionB>()->engagedComponent = component;
+  orc->behaviorManager.running = interactionHeld.Get();
+  EXPECT_TRUE(Returns(
+      "return GetInteractionAlias('ORC') == 'LEVER' and GetInteractionComponentName('ORC') == 'HANDLE' "
+      "and GetInteractionTypeName('ORC') == 'Pull'"));
+  resource->general.interactionType.target = nullptr;
+  EXPECT_TRUE(Returns("return GetInteractionTypeName('ORC') == ''"));
+  orc->behaviorManager.running.ReleaseRef();
+  interactionHeld.As<TInteractionB>()->engagedComponent.ReleaseRef();
+  component->resource = nullptr;
+  component->entity = nullptr;
+}
+
 TEST_F(CharacterEffectTest, WithoutAnInteractionTheQueriesGiveEmptyTexts) {
-  EXPECT_TRUE(Returns("return GetInteractionAlias('ORC') == '' and GetInteractionComponentName('ORC') == ''"));
+  EXPECT_TRUE(
+      Returns("return GetInteractionAlias('ORC') == '' and GetInteractionComponentName('ORC') == '' and "
+              "GetInteractionTypeName('ORC') == '' and GetInteractionTypeName('NOBODY') == ''"));
   testsupport::DebugCapture capture;
   Run("SetCharacterUseEnemySpotted('ORC', true)");
   EXPECT_TRUE(capture.Messages().empty());

@@ -6,6 +6,7 @@
 
 #include "base/System/EDebug.h"
 #include "game/Behaviors/Tasks/GateTaskBehaviors.h"
+#include "game/Characters/Combat/RunAndGun.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Script/CharacterLockCommands.h"
@@ -38,6 +39,19 @@ TEST_F(CharacterLockTest, LockCountsGoBelowZero) {
   EXPECT_EQ(-1, orc->takeFatalityLock);
 }
 
+// Every run-and-gun skill of the character counts the blocks.
+TEST_F(CharacterLockTest, RunAndGunBlocksCountOnEverySkill) {
+  TERef skills[2];
+  for (TERef& skill : skills) {
+    skill.Adopt(new TCRunAndGunS);
+    orc->skillManager.list.Add(skill.Get());
+  }
+  Run("IncRunAndGunSkillBlockLock('ORC') IncRunAndGunSkillBlockLock('ORC') DecRunAndGunSkillBlockLock('ORC') "
+      "IncRunAndGunSkillBlockLock('NOBODY')");
+  for (TERef& skill : skills) EXPECT_EQ(1, skill.As<TCRunAndGunS>()->blockLockCount);
+  orc->skillManager.list.SetCount(0);
+}
+
 // The end is the later of the running one and now plus the delay; a
 // negative delay counts as 0.
 TEST_F(CharacterLockTest, ForceStealthDelayNeverShortensTheEnd) {
@@ -49,6 +63,8 @@ TEST_F(CharacterLockTest, ForceStealthDelayNeverShortensTheEnd) {
   orc->stealthBlockedUntil = 0;
   Run("ForceStealthDelay('ORC', -4)");
   EXPECT_EQ(1000000, orc->stealthBlockedUntil);
+  Run("ForceStealthDelay('ORC', 1e300)");
+  EXPECT_EQ(INT64_MAX, orc->stealthBlockedUntil) << "beyond the time range saturates";
 }
 
 TEST_F(CharacterLockTest, FlagsTakeOnlyTrue) {

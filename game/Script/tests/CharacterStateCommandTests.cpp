@@ -2,7 +2,6 @@
 // calls them: what SpawnObject makes and where it puts it, the clones and
 // their groups, concealing, puppets, appearances and the small switches.
 #include <gtest/gtest.h>
-
 #include <lua5.1/lua.h>
 
 #include <cmath>
@@ -13,10 +12,20 @@
 #include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Items/ItemSets.h"
+#include "game/Items/ItemSpawners.h"
+#include "game/Items/Projectiles.h"
 #include "game/Player/Player.h"
 #include "game/Script/CharacterStateCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/System/ResourceLists.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "testsupport/DebugCapture.h"
 
 namespace character_state_tests {
@@ -146,6 +155,26 @@ TEST_F(CharacterStateTest, SpawnDungeonCharacterRefusesAnAppearanceIndexOutsideT
   EXPECT_FALSE(capture.Contains(kDebugError, "Either target, group or Character Resource is missing."));
   EXPECT_TRUE(Returns("return SpawnDungeonCharacter('SPOT', 40, 0, 'NOBAND') == nil"));
   EXPECT_TRUE(capture.Contains(kDebugError, "Either target, group or Character Resource is missing."));
+  // With one appearance index 0 spawns: in the group, at the target.
+  TERef look;
+  TCharacterR::CreateAppearance(look);
+  look.As<TCAppearance>()->id = 2;
+  orc.As<TCharacterR>()->appearances.list.Add(look.Get());
+  world.SetFlags(TKZWorld::kFlagActive);
+  Run("SPAWNED = SpawnDungeonCharacter('SPOT', 40, 0, 'BAND')");
+  lua_getglobal(manager->GetState(), "SPAWNED");
+  const std::string alias =
+      lua_tostring(manager->GetState(), -1) ? lua_tostring(manager->GetState(), -1) : "";
+  lua_pop(manager->GetState(), 1);
+  ASSERT_EQ('#', alias.empty() ? ' ' : alias[0]);
+  auto* spawned = dynamic_cast<TCharacterE*>(
+      world.GetEntityManager().FindEntityById(std::stoi(alias.substr(1), nullptr, 16)));
+  ASSERT_NE(nullptr, spawned);
+  EXPECT_EQ(2, spawned->appearanceId);
+  EXPECT_EQ(FindEntityByAliasText(&world.GetEntityManager().GetAliasTable(), "BAND")->id, spawned->groupId);
+  EXPECT_EQ(10.0f, spawned->worldTransform.position.x);
+  EXPECT_EQ(20.0f, spawned->worldTransform.position.z);
+  world.GetEntityManager().GetRoot().RemoveEntity(spawned);
   resources.UnregisterResource(orc.As<TEResource>());
 }
 
@@ -217,6 +246,98 @@ TEST_F(CloneTest, CloneEntityRefusesACharacterWithTwoStackTraces) {
   EXPECT_EQ(2, CountTraces(capture));
 }
 
+// The first player's tower with one kept red minion in the barracks and
+// one in the graveyard, and the red kind with appearances for levels 1, 3
+// and 3 (ids 10, 11, 12).
+class KeptMinionTest : public CharacterStateTest {
+ protected:
+  void SetUp() override {
+    CharacterStateTest::SetUp();
+    world.SetFirstPlayerTower(&tower);
+    for (TMinionDataList* list : {&tower.tower.minions, &tower.tower.deadMinions}) {
+      TERef record;
+      record.Adopt(new TMinionData);
+      record.As<TMinionData>()->minionType = TMinionData::kRed;
+      record.As<TMinionData>()->nameIndex = list == &tower.tower.minions ? 4 : 9;
+      list->Add(record.Get());
+    }
+    tower.tower.minionUpgradeLevels[1] = 3;
+    kind.Adopt(new TMinionR);
+    auto* red = kind.As<TMinionR>();
+    red->SetSecondName("RedMinion");
+    const int32_t levels[] = {1, 3, 3};
+    for (int32_t i = 0; i < 3; ++i) {
+      TERef look;
+      TCharacterR::CreateAppearance(look);
+      look.As<TCAppearance>()->id = 10 + i;
+      look.As<TCAppearance>()->minionLevel = levels[i];
+      red->appearances.list.Add(look.Get());
+    }
+    resources.GetCharacters().Add(red);
+  }
+  void TearDown() override {
+    for (TMinionE* minion : clones) world.GetEntityManager().GetRoot().RemoveEntity(minion);
+    resources.GetCharacters().Remove(kind.Get());
+    world.SetFirstPlayerTower(nullptr);
+    CharacterStateTest::TearDown();
+  }
+  // The minion the script's clone names, or null for nil.
+  TMinionE* Cloned(const std::string& script) {
+    Run("CLONE = " + script);
+    lua_State* state = manager->GetState();
+    lua_getglobal(state, "CLONE");
+    const std::string alias = lua_tostring(state, -1) ? lua_tostring(state, -1) : "";
+    lua_pop(state, 1);
+    if (alias.size() < 2 || alias[0] != '#') return nullptr;
+    auto* minion = dynamic_cast<TMinionE*>(
+        world.GetEntityManager().FindEntityById(std::stoi(alias.substr(1), nullptr, 16)));
+    if (minion) clones.push_back(minion);
+    return minion;
+  }
+
+  std::vector<TMinionE*> clones;
+  TPlayerTower tower;
+  TERef kind;
+};
+
+// Both barracks names clone the selected record at the higher of its level
+// and the colour's upgrade (the last appearance of that level), in the
+// world with the record's name index, at the place when one is named.
+TEST_F(KeptMinionTest, TheBarracksClonesTakeTheSelectedRecordAtItsUpgradeLevel) {
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedBarracksMinion('redminion')")) << "nothing selected";
+  tower.tower.selectedBarracksMinion = 0;
+  for (const char* script :
+       {"CloneSelectedBarracksMinion('redminion')", "CloneLastResurrectedMinion('REDMINION', 'SPOT')"}) {
+    TMinionE* minion = Cloned(script);
+    ASSERT_NE(nullptr, minion) << script;
+    EXPECT_EQ(12, minion->appearanceId) << script;
+    EXPECT_EQ(4, minion->nameIndex) << script;
+    EXPECT_TRUE(minion->IsOwned()) << "added to the world";
+  }
+  ASSERT_EQ(2u, clones.size());
+  EXPECT_NE(10.0f, clones[0]->worldTransform.position.x) << "no place: not moved";
+  EXPECT_EQ(10.0f, clones[1]->worldTransform.position.x) << "the second clone stands at the place";
+  tower.tower.minionUpgradeLevels[1] = 0;
+  EXPECT_EQ(10, Cloned("CloneSelectedBarracksMinion('RedMinion')")->appearanceId)
+      << "the record's own level 1";
+  tower.tower.minionUpgradeLevels[1] = 7;
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedBarracksMinion('RedMinion')")) << "no appearance of level 7";
+  tower.tower.minionUpgradeLevels[1] = 3;
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedBarracksMinion('BlueMinion')"));
+  tower.tower.selectedBarracksMinion = 1;
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedBarracksMinion('RedMinion')")) << "past the list";
+}
+
+TEST_F(KeptMinionTest, TheGraveyardCloneTakesTheSelectedDeadRecord) {
+  tower.tower.selectedBarracksMinion = 0;
+  EXPECT_EQ(nullptr, Cloned("CloneSelectedGraveyardMinion('RedMinion')"))
+      << "nothing selected in the graveyard";
+  tower.tower.selectedGraveyardMinion = 0;
+  TMinionE* minion = Cloned("CloneSelectedGraveyardMinion('RedMinion')");
+  ASSERT_NE(nullptr, minion);
+  EXPECT_EQ(9, minion->nameIndex);
+}
+
 // Only frozen entities that are not concealed yet are concealed.
 TEST_F(CharacterStateTest, ConcealTakesOnlyFrozenEntities) {
   auto* frozen = Make<TLocalEntity>("ICE");
@@ -255,6 +376,124 @@ TEST_F(CharacterStateTest, PuppetsAppearancesAndSwitches) {
   EXPECT_EQ(TSleepB::kPriority, sleep->GetIdlePriority());
   Run("SendCharacterCommand('ORC', CHARACTER_COMMAND_SLEEP or 1)");
   EXPECT_EQ(TSleepB::kOrderedPriority, sleep->GetIdlePriority());
+}
+
+// The selected type's name from the gameplay settings; the selection is
+// added as -1 when the world has none, and no type gives nil.
+TEST_F(CharacterStateTest, DungeonEnemyTypeAliasNamesTheSelectedType) {
+  EXPECT_TRUE(Returns("return GetDungeonEnemyTypeAlias() == nil"));
+  EXPECT_EQ(-1, world.GetPropertyList().GetInt("SelectedDungeonEnemy", 7)) << "added with -1";
+  TERef packHeld;
+  TECreateObject<TSystemResourcePack>(packHeld);
+  resources.HoldSystemPack(packHeld.As<TSystemResourcePack>());
+  TDungeonEnemySettingsList& types = packHeld.As<TSystemResourcePack>()->GetGameplaySettings().dungeonEnemies;
+  for (const char* name : {"Elves", "Dwarves"}) {
+    TERef made;
+    made.Adopt(new TDungeonEnemySettings);
+    made.As<TESettings>()->name = name;
+    ASSERT_LE(0, types.AddItem(made.As<TESettings>()));
+  }
+  const int32_t dwarves = types.GetSettings(1)->id;
+  world.GetPropertyList().SetInt("SelectedDungeonEnemy", dwarves);
+  EXPECT_TRUE(Returns("return GetDungeonEnemyTypeAlias() == 'Dwarves'"));
+  world.GetPropertyList().SetInt("SelectedDungeonEnemy", dwarves + 1);
+  EXPECT_TRUE(Returns("return GetDungeonEnemyTypeAlias() == nil"));
+}
+
+// Counts the entries it is asked to spawn.
+class CountingItemSpawner : public TItemSpawnerOE {
+ public:
+  void SpawnEntry(int32_t index, int64_t now) override {
+    TItemSpawnerOE::SpawnEntry(index, now);
+    ++entries;
+  }
+  int32_t entries = 0;
+};
+
+// At its limit the spawner fills its set only when forced (strictly true);
+// a missing spawner is named in a message after the lookup's report.
+TEST_F(CharacterStateTest, SpawnItemObjectSetFillsTheWholeSetUnlessAtItsLimit) {
+  TERef setHeld;
+  setHeld.Adopt(new TItemObjectSet);
+  auto* set = setHeld.As<TItemObjectSet>();
+  for (int32_t i = 0; i < 3; ++i) {
+    TERef entry;
+    entry.Adopt(new TItemSetItem);
+    set->items.Add(entry.Get());
+  }
+  TKZEntityManagerRoot& root = world.GetEntityManager().GetRoot();
+  root.AddEntity(set);
+  auto* spawner = Make<CountingItemSpawner>("CHEST");
+  spawner->items.SetTarget(set);
+  spawner->spawnMode = TSpawnerIF::kModeInOrder;
+  spawner->spawnCapacity = 0;
+  Run("SpawnItemObjectSet('CHEST') SpawnItemObjectSet('CHEST', 1)");
+  EXPECT_EQ(0, spawner->entries) << "at its limit and not forced";
+  Run("SpawnItemObjectSet('CHEST', true)");
+  EXPECT_EQ(3, spawner->entries);
+  spawner->spawnCapacity = 5;
+  Run("SpawnItemObjectSet('CHEST', false)");
+  EXPECT_EQ(6, spawner->entries);
+  testsupport::DebugCapture capture;
+  Run("SpawnItemObjectSet('NOCHEST', true)");
+  EXPECT_EQ(1, CountTraces(capture));
+  EXPECT_TRUE(capture.Contains(kDebugWarning, "Spawner \"NOCHEST\" could not be found."));
+  spawner->items.SetTarget(nullptr);
+  root.RemoveEntity(set);
+}
+
+// The named behaviour (any case) becomes the successor of the running one,
+// with the skip-conditions flag only for true; an unknown name traces.
+TEST_F(CharacterStateTest, SetNextBehaviorMakesTheNamedBehaviourTheSuccessor) {
+  auto* orc = Make<TCharacterE>("ORC");
+  orc->behaviorManager.character = orc;
+  TERef resourcesHeld[2];
+  TCBehavior* made[2] = {};
+  const char* names[2] = {"Guard", "Patrol"};
+  for (int32_t i = 0; i < 2; ++i) {
+    resourcesHeld[i].Adopt(new TSleepBR);
+    resourcesHeld[i].As<TCBehaviorResource>()->name = names[i];
+    made[i] = new TSleepB;
+    made[i]->resource = resourcesHeld[i].As<TCBehaviorResource>();
+    orc->behaviorManager.behaviors.Add(made[i]);
+    made[i]->Release();
+  }
+  orc->behaviorManager.running = made[0];
+  EXPECT_TRUE(Returns("return GetNextBehavior('ORC') == nil and GetNextBehavior('NOBODY') == nil"));
+  Run("SetNextBehavior('ORC', 'patrol', true)");
+  EXPECT_EQ(made[1], orc->behaviorManager.pendingSuccessor);
+  EXPECT_TRUE(made[1]->flags & TCBehavior::kFlagSkipConditions);
+  EXPECT_TRUE(Returns("return GetNextBehavior('ORC') == 'Patrol'"));
+  Run("SetNextBehavior('ORC', 'GUARD', 1)");
+  EXPECT_EQ(made[0], orc->behaviorManager.pendingSuccessor);
+  EXPECT_FALSE(made[0]->flags & TCBehavior::kFlagSkipConditions) << "only true skips the conditions";
+  testsupport::DebugCapture capture;
+  Run("SetNextBehavior('ORC', 'Dance') SetNextBehavior('ORC')");
+  EXPECT_EQ(2, CountTraces(capture));
+  EXPECT_EQ(made[0], orc->behaviorManager.pendingSuccessor);
+  orc->behaviorManager.running.ReleaseRef();
+  orc->behaviorManager.pendingSuccessor = nullptr;
+  for (TCBehavior* b : made) b->resource = nullptr;
+}
+
+// Frozen projectiles that are not concealed yet are concealed; others and
+// entities of other classes stay.
+TEST_F(CharacterStateTest, ConcealFrozenProjectilesTakesOnlyFrozenProjectiles) {
+  TKZEntityManager& entities = world.GetEntityManager();
+  TKZEntity* made[3] = {Make<TProjectileE>(nullptr), Make<TProjectileE>(nullptr),
+                        Make<TLocalEntity>(nullptr)};
+  for (int32_t i = 0; i < 3; ++i) {
+    made[i]->id = 7000 + i;
+    ASSERT_EQ(0, entities.RegisterEntity(made[i], nullptr));
+  }
+  made[0]->flags |= TKZEntity::kFlagPaused;
+  made[2]->flags |= TKZEntity::kFlagPaused;
+  EXPECT_EQ(0, ConcealFrozenProjectiles(&world));
+  EXPECT_TRUE(made[0]->flags & TKZEntity::kFlagSuspended);
+  EXPECT_FALSE(made[1]->flags & TKZEntity::kFlagSuspended);
+  EXPECT_FALSE(made[2]->flags & TKZEntity::kFlagSuspended);
+  for (TKZEntity* e : made) entities.UnregisterEntity(e);
+  EXPECT_EQ(0, ConcealFrozenProjectiles(nullptr));
 }
 
 // The avatar does not morph.
