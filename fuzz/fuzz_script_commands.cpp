@@ -54,7 +54,9 @@ const char* const kCommands[] = {
     "DecWeakenedLock", "IsDecWeakened", "IncTakeFatalityLock", "DecTakeFatalityLock", "CanTakeFatality",
     "IncRunAndGunSkillBlockLock", "DecRunAndGunSkillBlockLock", "ForceStealthDelay", "SetCharacterBullyable",
     "GetCharacterBullyable", "SetPlayerEnslaved", "IsPlayerEnslaved", "GetOutfit", "WearOutfit",
-    "SetMinionNameIndex"};
+    "SetMinionNameIndex", "GetDungeonEnemyTypeAlias", "SpawnItemObjectSet", "CloneSelectedBarracksMinion",
+    "CloneLastResurrectedMinion", "CloneSelectedGraveyardMinion", "SetNextBehavior", "GetNextBehavior",
+    "GetInteractionTypeName", "SpawnCharacterSet", "SpawnCharacterAmount", "IsSpawnOf"};
 
 const char* const kArguments[] = {
     "nil", "0/0", "1/0", "-1/0", "1e300", "-1e300", "2147483648", "-2147483649", "true", "false", "0", "1", "-1",

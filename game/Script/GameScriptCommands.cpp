@@ -51,7 +51,6 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
   static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
-  static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kPlayerOperations = "the player's commands of the level scripts (subsystem 19)";
   static const TUnavailableScriptCommand kCommands[] = {
@@ -60,8 +59,6 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"AdjustRedWheelSpokeCount", kMachines},       {"GetAnimationBlockAnimPos", kBlocks},
       {"SetAnimationBlockAnimPos", kBlocks},         {"SetAnimationBlockAnimTargetPos", kBlocks},
       {"SetVisionBlockSettings", kBlocks},           {"RefreshArmory", kBlocks},
-      {"SpawnCharacterSet", kSpawners},              {"SpawnCharacterAmount", kSpawners},
-      {"IsSpawnOf", kSpawners},
       {"GetMachineGroup", kMachines},                {"GetLockOutGroup", kMachines},
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},

@@ -14,6 +14,7 @@
 #include "game/Machines/WorkObjects.h"
 #include "game/Entity/Core/Perception.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
+#include "game/Objects/Spawners/Spawners.h"
 #include "game/Objects/Transportables.h"
 #include "game/Script/ScriptNumbers.h"
 #include "game/World/World.h"
@@ -395,6 +396,41 @@ TWaypointMarkerOE* ChoosePatrolStart(TWaypointMarkerOE* first, const TCharacterE
   return nearest ? nearest : first;
 }
 
+// The character spawner the first argument names; not found: also the
+// spawner's own line.
+TCharacterSpawnerOE* SpawnerArgument(lua_State* state) {
+  const char* alias = ScriptArgText(state, 1);
+  TKZEntity* found = ScriptFindEntityOfClass(alias, MoveCmdManager(state), TCharacterSpawnerOE::kClassId, kLookupReport);
+  if (!found) DebugPrintf("CharacterSpawner \"%s\" could not be found.", kDebugWarning, alias ? alias : "");
+  return static_cast<TCharacterSpawnerOE*>(found);
+}
+
+// SpawnCharacterSet(spawner, force): one character of every entry, unless
+// at the limit unforced.
+int SpawnCharacterSet(lua_State* state) {
+  if (TCharacterSpawnerOE* spawner = SpawnerArgument(state)) spawner->SpawnWholeSet(ScriptArgStrictBool(state, 2));
+  return 0;
+}
+
+// SpawnCharacterAmount(spawner, count, force): count characters of entries
+// drawn at random, unless at the limit unforced.
+int SpawnCharacterAmount(lua_State* state) {
+  if (TCharacterSpawnerOE* spawner = SpawnerArgument(state))
+    spawner->SpawnAmount(ScriptArgInt(state, 2), ScriptArgStrictBool(state, 3));
+  return 0;
+}
+
+// IsSpawnOf(spawner, character): whether the spawner still lists the
+// character it spawned.
+int IsSpawnOf(lua_State* state) {
+  TKZScriptManager* manager = MoveCmdManager(state);
+  TKZEntity* spawner =
+      ScriptFindEntityOfClass(ScriptArgText(state, 1), manager, TCharacterSpawnerOE::kClassId, kLookupReport);
+  TKZEntity* character = ScriptFindEntityOfClass(ScriptArgText(state, 2), manager, TCharacterE::kClassId, kLookupReport);
+  lua_pushboolean(state, spawner && character && static_cast<TCharacterSpawnerOE*>(spawner)->HasSpawned(character));
+  return 1;
+}
+
 void RegisterMoveScriptCommands(lua_State* state) {
   SetScriptFunction(state, "MoveCharacterToTarget", &MoveToTarget);
   SetScriptFunction(state, "MoveGroupToTarget", &MoveToTarget);
@@ -405,6 +441,9 @@ void RegisterMoveScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SetForcedTarget", &SetForcedTarget);
   SetScriptFunction(state, "ClearForcedTarget", &ClearForcedTarget);
   SetScriptFunction(state, "SetCharacterHome", &SetCharacterHome);
+  SetScriptFunction(state, "SpawnCharacterSet", &SpawnCharacterSet);
+  SetScriptFunction(state, "SpawnCharacterAmount", &SpawnCharacterAmount);
+  SetScriptFunction(state, "IsSpawnOf", &IsSpawnOf);
   SetScriptFunction(state, "TeleportCharacterToEntity", &TeleportToEntity);
   SetScriptFunction(state, "TeleportEntityToEntity", &TeleportToEntity);
   SetScriptFunction(state, "PuppetMoveCharacter", &PuppetMoveCharacter);

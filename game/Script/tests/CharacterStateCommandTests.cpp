@@ -10,6 +10,7 @@
 
 #include "base/System/EDebug.h"
 #include "game/Behaviors/Creatures/SleepBehavior.h"
+#include "game/Characters/Catalogue/CharacterRecords.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Minions/Minion.h"
@@ -18,6 +19,8 @@
 #include "game/Items/ItemSets.h"
 #include "game/Items/ItemSpawners.h"
 #include "game/Items/Projectiles.h"
+#include "game/Objects/ObjectServices.h"
+#include "game/Objects/Spawners/Spawners.h"
 #include "game/Player/Player.h"
 #include "game/Script/CharacterStateCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
@@ -26,6 +29,7 @@
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/System/ResourceLists.h"
 #include "game/Settings/System/ResourcePacks.h"
+#include "kz/Entity/KZEntityAlias.h"
 #include "testsupport/DebugCapture.h"
 
 namespace character_state_tests {
@@ -440,6 +444,71 @@ TEST_F(CharacterStateTest, SpawnItemObjectSetFillsTheWholeSetUnlessAtItsLimit) {
   EXPECT_TRUE(capture.Contains(kDebugWarning, "Spawner \"NOCHEST\" could not be found."));
   spawner->items.SetTarget(nullptr);
   root.RemoveEntity(set);
+}
+
+// Stands in for its set: each entry asked for lists a new character.
+class CountingCharacterSpawner : public TCharacterSpawnerOE {
+ public:
+  void SpawnEntry(int32_t index, int64_t) override {
+    indices.push_back(index);
+    TERef made;
+    made.Adopt(new TCharacterE);
+    spawnedCharacters.Add(made.Get());
+    characters_.push_back(made);
+  }
+  std::vector<int32_t> indices;
+  std::vector<TERef> characters_;
+};
+
+// The whole set or an amount of drawn entries, unforced only below the
+// limit; whether a listed character came from the spawner; a missing
+// spawner is named.
+TEST_F(CharacterStateTest, CharacterSpawnerCommandsSpawnTheSetOrAnAmountAndKnowTheirCharacters) {
+  TERef setHeld;
+  setHeld.Adopt(new TCharacterSet);
+  auto* set = setHeld.As<TCharacterSet>();
+  for (int32_t i = 0; i < 3; ++i) {
+    TERef entry;
+    entry.Adopt(new TCharacterSetItem);
+    set->setItems.Add(entry.Get());
+  }
+  TKZEntityManagerRoot& root = world.GetEntityManager().GetRoot();
+  root.AddEntity(set);
+  const TObjectServices saved = GetObjectServices();
+  TObjectServices services = saved;
+  services.characterSetEntries = [](TKZEntity* entity) -> TEObjectList* {
+    return entity && entity->IsKindOf(TCharacterSet::kClassId) ? &static_cast<TCharacterSet*>(entity)->setItems
+                                                               : nullptr;
+  };
+  SetObjectServices(services);
+  auto* spawner = Make<CountingCharacterSpawner>("PIT");
+  spawner->characters.SetTarget(set);
+  spawner->spawnMode = TSpawnerIF::kModeInOrder;
+  spawner->spawnCapacity = 0;
+  Run("SpawnCharacterSet('PIT') SpawnCharacterAmount('PIT', 2) SpawnCharacterAmount('PIT', 2, 1)");
+  EXPECT_TRUE(spawner->indices.empty()) << "at its limit and not forced";
+  Run("SpawnCharacterSet('PIT', true)");
+  EXPECT_EQ(spawner->indices, (std::vector<int32_t>{0, 1, 2}));
+  Run("SpawnCharacterAmount('PIT', 0, true) SpawnCharacterAmount('PIT', 'x', true)");
+  EXPECT_EQ(spawner->indices.size(), 3u) << "a count of 0 (or no number) spawns nothing";
+  Run("SpawnCharacterAmount('PIT', 4, true)");
+  EXPECT_EQ(spawner->indices.size(), 7u);
+
+  auto* listed = Make<TCharacterE>("SPAWNED");
+  Make<TCharacterE>("STRANGER");
+  spawner->spawnedCharacters.Add(listed);
+  EXPECT_TRUE(Returns("return IsSpawnOf('PIT', 'SPAWNED')"));
+  EXPECT_TRUE(Returns("return not IsSpawnOf('PIT', 'STRANGER')"));
+  spawner->spawnedCharacters.Remove(listed);
+  EXPECT_TRUE(Returns("return not IsSpawnOf('PIT', 'SPAWNED')")) << "no longer listed";
+
+  testsupport::DebugCapture capture;
+  Run("SpawnCharacterSet('NOPIT', true)");
+  EXPECT_TRUE(capture.Contains(kDebugWarning, "CharacterSpawner \"NOPIT\" could not be found."));
+  spawner->ReleaseSpawned();
+  spawner->characters.SetTarget(nullptr);
+  root.RemoveEntity(set);
+  SetObjectServices(saved);
 }
 
 // The named behaviour (any case) becomes the successor of the running one,

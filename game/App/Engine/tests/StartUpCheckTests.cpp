@@ -70,10 +70,9 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // machine and ship commands, the three wheel commands and the machine and
 // lock-out group queries wait for the machines, the door, animation, vision
 // and armoury block commands for the level blocks, the two cut-scene event
-// steps for the cut-scene events (the drops wait no more) and the three
-// spawner commands for the world objects (the next-behaviour pair, the item
-// set spawn, the dungeon enemy type, the interaction type name and the
-// tower-minion clones wait no more).
+// steps for the cut-scene events (the drops, the character spawner commands,
+// the next-behaviour pair, the item set spawn, the dungeon enemy type, the
+// interaction type name and the tower-minion clones wait no more).
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
@@ -100,7 +99,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
                                     "EnableVorthaneSkill", "DisableVorthaneSkill", "DungeonPortal"}),
             scripting);
   EXPECT_TRUE(campaign.empty()) << "the tower-minion clones and the dungeon enemy type are built";
-  EXPECT_EQ((std::set<std::string>{"SpawnCharacterSet", "SpawnCharacterAmount", "IsSpawnOf"}), objects);
+  EXPECT_TRUE(objects.empty()) << "the character spawner commands are built";
   EXPECT_TRUE(behaviours.empty()) << "SetNextBehavior and GetNextBehavior are built";
   EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
