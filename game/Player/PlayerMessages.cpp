@@ -5,6 +5,7 @@
 
 #include "game/Player/Player.h"
 #include "game/Player/PlayerServices.h"
+#include "game/Settings/Campaign/CampaignCaps.h"
 #include "kz/Entity/KZViewManager.h"
 
 namespace player_messages {
@@ -63,7 +64,7 @@ int32_t PostEntryCamera(TPlayerE& player) {
 }
 
 void IncreaseGold(TPlayerE& player, int32_t amount) {
-  player.GetTower().IncreaseGold(amount);
+  AddCappedGold(player.GetTower(), amount);
   player.SendImageCommand(kGoldChanged, nullptr, 0);
 }
 

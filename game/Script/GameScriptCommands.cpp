@@ -14,6 +14,7 @@
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
+#include "game/Script/PlayerValueCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/Script/TravelCommands.h"
 #include "game/Script/VoiceCommands.h"
@@ -26,6 +27,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterPlacedThingScriptCommands(state);
   RegisterDamageScriptCommands(state);
   RegisterTravelScriptCommands(state);
+  RegisterPlayerValueScriptCommands(state);
   RegisterGroupQueryScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
@@ -59,6 +61,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kPlayerOperations = "the player's commands of the level scripts (subsystem 19)";
+  static constexpr const char* kKnockback = "the life tracker's knockback value (subsystem 17)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
       {"GetWheelTurnRatio", kMachines},              {"GetRedWheelSpokeCount", kMachines},
@@ -85,8 +88,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"GetNextBehavior", kNextBehavior},               {"GetInteractionTypeName", kInteractionTypes},
       // The player's campaign operations (game/Player/PlayerMessages.h) wait
       // for their bindings.
-      {"IncreaseGold", kPlayerOperations},           {"IncreaseValue2", kPlayerOperations},
-      {"IncreaseValue3", kPlayerOperations},         {"EnableVorthaneSkill", kPlayerOperations},
+      {"SetMinionKnockback", kKnockback},            {"EnableVorthaneSkill", kPlayerOperations},
       {"DisableVorthaneSkill", kPlayerOperations},   {"DungeonPortal", kPlayerOperations}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;

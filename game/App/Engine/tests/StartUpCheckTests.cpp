@@ -77,7 +77,8 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
-  std::set<std::string> machines, cutScenes, drops, scripting, blocks, campaign, objects, behaviours, names;
+  std::set<std::string> machines, cutScenes, drops, scripting, blocks, campaign, objects, behaviours, components,
+      names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
@@ -89,6 +90,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     else if (waitsFor.find("(subsystem 8)") != std::string::npos) campaign.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 18)") != std::string::npos) objects.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 11)") != std::string::npos) behaviours.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 17)") != std::string::npos) components.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
   EXPECT_EQ(23u, machines.size());
@@ -96,9 +98,9 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
                            "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
-  EXPECT_EQ((std::set<std::string>{"ResetMinions", "IncreaseGold", "IncreaseValue2", "IncreaseValue3",
-                                    "EnableVorthaneSkill", "DisableVorthaneSkill", "DungeonPortal"}),
+  EXPECT_EQ((std::set<std::string>{"ResetMinions", "EnableVorthaneSkill", "DisableVorthaneSkill", "DungeonPortal"}),
             scripting);
+  EXPECT_EQ((std::set<std::string>{"SetMinionKnockback"}), components);
   EXPECT_EQ((std::set<std::string>{"GetDungeonEnemyTypeAlias", "CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
                                    "CloneSelectedGraveyardMinion"}),
             campaign);
