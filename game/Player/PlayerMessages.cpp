@@ -80,8 +80,8 @@ void IncreaseValue3(TPlayerE& player, int32_t amount) {
 
 void EnableVorthaneSkill(TPlayerE& player, const char* skill, int32_t value) {
   if (!skill) return;
-  // The tower adds it under its lock and tells the image itself.
   player.GetTower().EnableSkill(skill, value);
+  player.SendImageCommand(kSkillsChanged, nullptr, 0);
 }
 
 void DisableVorthaneSkill(TPlayerE& player, const char* skill, int32_t value) {

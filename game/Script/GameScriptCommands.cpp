@@ -14,6 +14,7 @@
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
+#include "game/Script/PlayerPermissionCommands.h"
 #include "game/Script/PlayerValueCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/Script/TravelCommands.h"
@@ -28,6 +29,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterDamageScriptCommands(state);
   RegisterTravelScriptCommands(state);
   RegisterPlayerValueScriptCommands(state);
+  RegisterPlayerPermissionScriptCommands(state);
   RegisterGroupQueryScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
@@ -88,8 +90,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"GetNextBehavior", kNextBehavior},               {"GetInteractionTypeName", kInteractionTypes},
       // The player's campaign operations (game/Player/PlayerMessages.h) wait
       // for their bindings.
-      {"SetMinionKnockback", kKnockback},            {"EnableVorthaneSkill", kPlayerOperations},
-      {"DisableVorthaneSkill", kPlayerOperations},   {"DungeonPortal", kPlayerOperations}};
+      {"SetMinionKnockback", kKnockback},            {"DungeonPortal", kPlayerOperations}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

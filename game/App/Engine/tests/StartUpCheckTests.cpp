@@ -98,7 +98,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
                            "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
-  EXPECT_EQ((std::set<std::string>{"ResetMinions", "EnableVorthaneSkill", "DisableVorthaneSkill", "DungeonPortal"}),
+  EXPECT_EQ((std::set<std::string>{"ResetMinions", "DungeonPortal"}),
             scripting);
   EXPECT_EQ((std::set<std::string>{"SetMinionKnockback"}), components);
   EXPECT_EQ((std::set<std::string>{"GetDungeonEnemyTypeAlias", "CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
