@@ -17,6 +17,7 @@
 #include "game/Script/PlayerPermissionCommands.h"
 #include "game/Script/PlayerValueCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/TowerInterfaceCommands.h"
 #include "game/Script/TravelCommands.h"
 #include "game/Script/VoiceCommands.h"
 #include "game/World/World.h"
@@ -30,6 +31,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterTravelScriptCommands(state);
   RegisterPlayerValueScriptCommands(state);
   RegisterPlayerPermissionScriptCommands(state);
+  RegisterTowerInterfaceScriptCommands(state);
   RegisterGroupQueryScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
@@ -62,7 +64,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kNextBehavior = "the behaviour manager's next behaviour (subsystem 11)";
   static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
-  static constexpr const char* kPlayerOperations = "the player's commands of the level scripts (subsystem 19)";
+  static constexpr const char* kTowerBlocks = "the tower blocks and their interfaces (subsystem 27)";
   static constexpr const char* kKnockback = "the life tracker's knockback value (subsystem 17)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
@@ -88,9 +90,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"CloneSelectedBarracksMinion", kTowerMinions}, {"CloneLastResurrectedMinion", kTowerMinions},
       {"CloneSelectedGraveyardMinion", kTowerMinions}, {"SetNextBehavior", kNextBehavior},
       {"GetNextBehavior", kNextBehavior},               {"GetInteractionTypeName", kInteractionTypes},
-      // The player's campaign operations (game/Player/PlayerMessages.h) wait
-      // for their bindings.
-      {"SetMinionKnockback", kKnockback},            {"DungeonPortal", kPlayerOperations}};
+      {"SetMinionKnockback", kKnockback},            {"ActivateTowerBlockInterface", kTowerBlocks}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

@@ -16,8 +16,8 @@ namespace {
 using Section = TPlayerTower::WriteSection;
 
 TPlayerE* FindPlayer(lua_State* state, uint8_t flags) {
-  return static_cast<TPlayerE*>(ScriptFindEntityOfClass(ScriptArgText(state, 1), TKZScriptManager::FromState(state),
-                                                        TPlayerE::kClassId, flags));
+  return static_cast<TPlayerE*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 1), TKZScriptManager::FromState(state), TPlayerE::kClassId, flags));
 }
 
 // The player, or null followed by "Invalid player for <command>" at level 3
@@ -74,7 +74,8 @@ int DumpActiveCorruptionTitles(lua_State* state) {
 int CorruptionTitleIsActivated(lua_State* state) {
   TPlayerE* player = FindPlayerOrSay(state, kLookupAcceptFrozen, "CorruptionTitleIsActivated");
   const char* name = ScriptArgText(state, 2);
-  lua_pushboolean(state, player && name && player->GetTower().tower.activeCorruptionTitles.IndexOf(name) >= 0);
+  lua_pushboolean(state,
+                  player && name && player->GetTower().tower.activeCorruptionTitles.IndexOf(name) >= 0);
   return 1;
 }
 
@@ -93,7 +94,8 @@ int DisableVorthaneSkill(lua_State* state) {
 int IsVorthaneSkillEnabled(lua_State* state) {
   TPlayerE* player = FindPlayerOrSay(state, kLookupReport, "IsVorthaneSkillEnabled");
   const char* name = ScriptArgText(state, 2);
-  lua_pushboolean(state, player && name && player->GetTower().tower.enabledSkills.Find(name, ScriptArgInt(state, 3)));
+  lua_pushboolean(
+      state, player && name && player->GetTower().tower.enabledSkills.Find(name, ScriptArgInt(state, 3)));
   return 1;
 }
 
@@ -138,6 +140,6 @@ static_assert(sizeof kCommands / sizeof kCommands[0] == 28);
 }  // namespace player_permission_commands
 
 void RegisterPlayerPermissionScriptCommands(lua_State* state) {
-  using namespace player_permission_commands;
-  for (const Command& command : kCommands) SetScriptFunction(state, command.name, command.function);
+  for (const player_permission_commands::Command& command : player_permission_commands::kCommands)
+    SetScriptFunction(state, command.name, command.function);
 }

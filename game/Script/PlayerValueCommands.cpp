@@ -63,7 +63,8 @@ int IncreaseMana(lua_State* state) {
   TPlayerE* player = FindPlayer(state, kLookupAcceptFrozen);
   TCharacterE* avatar = player ? AvatarOrTrace(state, *player) : nullptr;
   if (avatar)
-    avatar->SetMana(SaturatedScriptFloat(static_cast<double>(ScriptArgInt(state, 2)) + std::trunc(avatar->GetMana())));
+    avatar->SetMana(
+        SaturatedScriptFloat(static_cast<double>(ScriptArgInt(state, 2)) + std::trunc(avatar->GetMana())));
   return 0;
 }
 
@@ -125,7 +126,8 @@ int GetMaxMana(lua_State* state) {
 int IncreaseMaxMana(lua_State* state) {
   if (TPlayerE* player = FindPlayer(state, kLookupReport)) {
     TPlayerTower& tower = player->GetTower();
-    tower.SetMaxMana(SaturatedScriptFloat(tower.tower.maxMana + static_cast<double>(ScriptArgFloat(state, 2))));
+    tower.SetMaxMana(
+        SaturatedScriptFloat(tower.tower.maxMana + static_cast<double>(ScriptArgFloat(state, 2))));
   }
   return 0;
 }
@@ -314,9 +316,10 @@ static_assert(sizeof kCommands / sizeof kCommands[0] == 42);
 }  // namespace player_value_commands
 
 void RegisterPlayerValueScriptCommands(lua_State* state) {
-  using namespace player_value_commands;
-  for (const Command& command : kCommands) {
-    if (command.function) SetScriptFunction(state, command.name, command.function);
-    else RegisterUnavailableScriptCommand(state, command.name);
+  for (const player_value_commands::Command& command : player_value_commands::kCommands) {
+    if (command.function)
+      SetScriptFunction(state, command.name, command.function);
+    else
+      RegisterUnavailableScriptCommand(state, command.name);
   }
 }

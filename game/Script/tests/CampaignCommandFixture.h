@@ -75,8 +75,8 @@ class CampaignCommandTest : public script_command_fixture::ScriptCommandTest {
     lua_getglobal(state, "RESULT");
     std::string text = lua_isnil(state, -1)       ? "nil"
                        : lua_isboolean(state, -1) ? (lua_toboolean(state, -1) ? "true" : "false")
-                       : lua_tostring(state, -1)   ? lua_tostring(state, -1)
-                                                   : "?";
+                       : lua_tostring(state, -1)  ? lua_tostring(state, -1)
+                                                  : "?";
     lua_pop(state, 1);
     return text;
   }

@@ -29,9 +29,9 @@ class PlayerPermissionTest : public CampaignCommandTest {
 // Every setter takes Lua truth (the number 0 sets, false and nothing clear)
 // and its getter reads it back; a missing player reads false.
 TEST_F(PlayerPermissionTest, FlagsTakeLuaTruth) {
-  const char* flags[] = {"GreenMinionsAllowed",     "BlueMinionsAllowed",     "RedMinionsAllowedTemp",
-                         "GreenMinionsAllowedTemp", "BlueMinionsAllowedTemp", "TowerRoomsOpen",
-                         "TeleportationGateEnabled", "DungeonLocked",         "GoodMistressJoined",
+  const char* flags[] = {"GreenMinionsAllowed",      "BlueMinionsAllowed",     "RedMinionsAllowedTemp",
+                         "GreenMinionsAllowedTemp",  "BlueMinionsAllowedTemp", "TowerRoomsOpen",
+                         "TeleportationGateEnabled", "DungeonLocked",          "GoodMistressJoined",
                          "DarkMistressJoined"};
   for (const char* flag : flags) {
     const std::string set = std::string("Set") + flag + "('PLAYER1'";

@@ -124,9 +124,10 @@ TEST_F(PlayerValueTest, TyrannyRatingUsesTheBoundOfItsSign) {
   const struct {
     const char* script;
     int32_t rating;
-  } cases[] = {{"SetTyranny('PLAYER1', 250)", 25},    {"SetTyranny('PLAYER1', -250)", -50},
-               {"SetTyranny('PLAYER1', 999)", 99},    {"AdjustTyranny('PLAYER1', -1998)", -199},
-               {"SetTyranny('PLAYER1', 'x')", 0},     {"SetTyranny('PLAYER1', 1) AdjustTyranny('PLAYER1', {})", 0}};
+  } cases[] = {
+      {"SetTyranny('PLAYER1', 250)", 25}, {"SetTyranny('PLAYER1', -250)", -50},
+      {"SetTyranny('PLAYER1', 999)", 99}, {"AdjustTyranny('PLAYER1', -1998)", -199},
+      {"SetTyranny('PLAYER1', 'x')", 0},  {"SetTyranny('PLAYER1', 1) AdjustTyranny('PLAYER1', {})", 0}};
   for (const auto& c : cases) {
     Run(c.script);
     EXPECT_EQ(c.rating, Number("GetTyrannyRating('PLAYER1')")) << c.script;
@@ -147,7 +148,8 @@ TEST_F(PlayerValueTest, KillCountWithoutANameIsTheTotal) {
   EXPECT_EQ(2, Number("GetNumTimesPlayerKilledCreature('PLAYER1', 'SHEEP')"));
   EXPECT_EQ(0, Number("GetNumTimesPlayerKilledCreature('PLAYER1', 'Elf')"));
   EXPECT_EQ(3, Number("GetNumTimesPlayerKilledCreature('PLAYER1')"));
-  Run("ChangePlayerScore('PLAYER1', 40) ChangePlayerScore('PLAYER1', -90) ChangePlayerTowerObjectCounter('PLAYER1', -4)");
+  Run("ChangePlayerScore('PLAYER1', 40) ChangePlayerScore('PLAYER1', -90) "
+      "ChangePlayerTowerObjectCounter('PLAYER1', -4)");
   EXPECT_EQ(0, Number("GetPlayerScore('PLAYER1')"));
   EXPECT_EQ(-4, Number("GetPlayerTowerObjectCounter('PLAYER1')"));
   DebugCapture capture;

@@ -98,7 +98,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
                            "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
-  EXPECT_EQ((std::set<std::string>{"ResetMinions", "DungeonPortal"}),
+  EXPECT_EQ((std::set<std::string>{"ResetMinions"}),
             scripting);
   EXPECT_EQ((std::set<std::string>{"SetMinionKnockback"}), components);
   EXPECT_EQ((std::set<std::string>{"GetDungeonEnemyTypeAlias", "CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
@@ -110,7 +110,8 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   EXPECT_EQ((std::set<std::string>{"SetNextBehavior", "GetNextBehavior"}), behaviours);
   EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
-                                   "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory"}),
+                                   "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory",
+                                   "ActivateTowerBlockInterface"}),
             blocks);
 }
 
