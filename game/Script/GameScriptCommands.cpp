@@ -17,6 +17,7 @@
 #include "game/Script/PlayerPermissionCommands.h"
 #include "game/Script/PlayerValueCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/TowerCampaignCommands.h"
 #include "game/Script/TowerInterfaceCommands.h"
 #include "game/Script/TravelCommands.h"
 #include "game/Script/VoiceCommands.h"
@@ -36,6 +37,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
+  RegisterTowerCampaignScriptCommands(state);
   RegisterAreaScriptCommands(state);
   RegisterCameraScriptCommands(state);
   RegisterFormationScriptCommands(state);
@@ -65,6 +67,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kTowerBlocks = "the tower blocks and their interfaces (subsystem 27)";
+  static constexpr const char* kMinionGates = "the minion gates (subsystem 26)";
   static constexpr const char* kKnockback = "the life tracker's knockback value (subsystem 17)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
@@ -90,7 +93,8 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"CloneSelectedBarracksMinion", kTowerMinions}, {"CloneLastResurrectedMinion", kTowerMinions},
       {"CloneSelectedGraveyardMinion", kTowerMinions}, {"SetNextBehavior", kNextBehavior},
       {"GetNextBehavior", kNextBehavior},               {"GetInteractionTypeName", kInteractionTypes},
-      {"SetMinionKnockback", kKnockback},            {"ActivateTowerBlockInterface", kTowerBlocks}};
+      {"SetMinionKnockback", kKnockback},            {"ActivateTowerBlockInterface", kTowerBlocks},
+      {"ExtractMinionFromGate", kMinionGates}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }
