@@ -40,17 +40,20 @@ class CampaignCommandTest : public script_command_fixture::ScriptCommandTest {
     SetNetworkGameFlags(false, false);
     SetGoldCapLifted(true);
     SetMinionCapLifted(true);
+    for (TERef& held : avatars) held.As<TCharacterE>()->group.ReleaseRef();
     ScriptCommandTest::TearDown();
   }
   TPlayerTower& Tower() { return player->GetTower(); }
   TTower& State() { return player->GetTower().tower; }
-  // An avatar among the player's members.
+  // An avatar among the player's members, the player its group.
   TAvatarE* GiveAvatar() {
     avatars.emplace_back();
     avatars.back().Adopt(new TAvatarE);
     auto* avatar = avatars.back().As<TAvatarE>();
     avatar->id = 70 + static_cast<int32_t>(avatars.size());
     player->members.members.Add(avatar);
+    avatar->group = player;
+    avatar->groupId = player->id;
     return avatar;
   }
   // The commands posted to the player, in order.

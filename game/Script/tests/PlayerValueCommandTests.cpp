@@ -169,6 +169,7 @@ TEST_F(PlayerValueTest, MaxHitPointsFollowTheKindOfGame) {
   EXPECT_EQ(0.0f, State().maxHitPoints);
   Run("IncreaseMaxHitPoints('PLAYER1', 50.5)");
   EXPECT_EQ(50.5f, State().maxHitPoints);
+  EXPECT_EQ(50.5f, avatar->lifeTracker.maximumLife) << "the avatar's maximum follows the tower's";
   SetNetworkGameFlags(true, false);
   avatar->lifeTracker.maximumLife = 80.0f;
   EXPECT_EQ(80.0, Number("GetMaxHitPoints('PLAYER1')"));
