@@ -134,13 +134,13 @@ int RefreshQuestMarkers(lua_State* state) {
 // --- Where the world is and what the player chose ------------------------------
 
 template <int32_t TLocationData::*Field>
-int GetCurrentLocationPart(lua_State* state) {
+int GetCurrentLocationField(lua_State* state) {
   TWorld* world = GameWorld(state);
   return Push(state, world && world->location.kind != 0 ? world->location.*Field : -1);
 }
 
 template <int32_t TLocationData::*Field>
-int GetThronePart(lua_State* state) {
+int GetThroneField(lua_State* state) {
   TPlayerTower* tower = LocalTower(state);
   const TLocationData* selected = tower ? &tower->tower.selectedLocation : nullptr;
   return Push(state, selected && selected->kind != 0 ? selected->*Field : -1);
@@ -270,11 +270,11 @@ constexpr Command kCommands[] = {
     {"SetGateActivated", SetGateActivated},
     {"ForgeItem", ForgeItem},
     {"RefreshQuestMarkers", RefreshQuestMarkers},
-    {"GetCurrentDomain", GetCurrentLocationPart<&L::domain>},
-    {"GetCurrentMap", GetCurrentLocationPart<&L::map>},
-    {"GetSelectedThroneDomain", GetThronePart<&L::domain>},
-    {"GetSelectedThroneMap", GetThronePart<&L::map>},
-    {"GetSelectedThroneGate", GetThronePart<&L::index>},
+    {"GetCurrentDomain", GetCurrentLocationField<&L::domain>},
+    {"GetCurrentMap", GetCurrentLocationField<&L::map>},
+    {"GetSelectedThroneDomain", GetThroneField<&L::domain>},
+    {"GetSelectedThroneMap", GetThroneField<&L::map>},
+    {"GetSelectedThroneGate", GetThroneField<&L::index>},
     {"GetTowerInterfaceFailureReason", GetTowerInterfaceFailureReason},
     {"GetSelectedGraveyardMinionType",
      GetSelectedMinionType<&TTower::deadMinions, &TTower::selectedGraveyardMinion>},
