@@ -1,10 +1,11 @@
 // The level-script commands from Lua texts with arguments the bytes
 // choose: nil, NaN, infinities and huge numbers, whole numbers, the world's
 // aliases, long texts and path-like names. Each byte pair picks a command
-// of kCommands and its argument count; every argument takes one more byte.
-// A run must never raise a Lua error out of a command, leave the stack
-// unbalanced, post a stream whose name is not a terminated path below the
-// resources, or post a sample record of another size. New commands and
+// of kCommands (with a first byte 0xC4, of kCampaignCommands, the players'
+// campaign state) and its argument count; every argument takes one more
+// byte. A run must never raise a Lua error out of a command, leave the
+// stack unbalanced, post a stream whose name is not a terminated path below
+// the resources, or post a sample record of another size. New commands and
 // arguments go at the end of their tables: the seeds name them by place.
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,24 @@ const char* const kCommands[] = {
     "CloneLastResurrectedMinion", "CloneSelectedGraveyardMinion", "SetNextBehavior", "GetNextBehavior",
     "GetInteractionTypeName", "SpawnCharacterSet", "SpawnCharacterAmount", "IsSpawnOf"};
 
+// The campaign-state commands: values, permissions, titles and skills, the
+// tower's interfaces, gates and dungeon, buyables, banners and forge plans.
+const char* const kCampaignCommands[] = {
+    "GetMana", "IncreaseMana", "IncreaseGold", "IncreaseValue2", "IncreaseReputation", "GetMaxHitPoints",
+    "IncreaseMaxHitPoints", "IncreaseMaxMana", "IncreaseMaxMinions", "UpgradeDurium", "SetMinionKnockback",
+    "IncreaseFireMagicObjectCount", "ChangePlayerScore", "GetNumTimesPlayerKilledCreature",
+    "ChangePlayerTowerObjectCounter", "GetTyrannyRating", "SetTyranny", "AdjustTyranny", "SetDungeonLocked",
+    "IsGreenMinionsAllowed", "AddTowerObjectToTowerList", "ActivateCorruptionTitle", "DumpActiveCorruptionTitles",
+    "CorruptionTitleIsActivated", "EnableVorthaneSkill", "DisableVorthaneSkill", "IsVorthaneSkillEnabled",
+    "IsGateActivated", "SetGateActivated", "ForgeItem", "RefreshQuestMarkers", "GetCurrentDomain",
+    "GetSelectedThroneGate", "GetSelectedGraveyardMinionType", "GetSelectedBarracksMinionType",
+    "GetSelectedForgeGold", "GetSelectedForgeItemType", "GetSelectedForgeItemName", "IsForgeActive",
+    "ActivateTowerBlockInterface", "DungeonPortal", "ShowDungeonInterface", "ClearQuestMessages",
+    "IsDungeonEnemyTypeEnabled", "EnableDungeonEnemyType", "DefeatDungeonEnemyType", "ShowBuyableInterface",
+    "ShowGraveyardInterface", "GetMinionTowerCount", "SetBuyableUnlocked", "SetBuyableBought", "GetBuyableUnlocked",
+    "GetCurrentBanner", "SetCurrentBanner", "ExtractMinionFromGate", "AddItemAsForgePlan", "SelectMinionType",
+    "GetImbuedMinions", "GetForgedPlanCount"};
+
 const char* const kArguments[] = {
     "nil", "0/0", "1/0", "-1/0", "1e300", "-1e300", "2147483648", "-2147483649", "true", "false", "0", "1", "-1",
     "2.5", "12", "'12a'", "'ORC'", "'IMP'", "'PLAYER1'", "'PLAYER2'", "'LINE'", "'SET'", "'BAND'", "'SPOT'",
@@ -108,7 +127,10 @@ struct Fixture {
     scene = Make<TLocalEntity>(nullptr);
     TECreateObject<TEObject>(scene->view);
     world.SetSceneDispatcher(scene);
-    for (const char* name : {"PLAYER1", "PLAYER2"}) world.players.Add(Make<TPlayerE>(name));
+    for (const char* name : {"PLAYER1", "PLAYER2"}) {
+      world.players.Add(Make<TPlayerE>(name));
+      kept[count - 1].As<TPlayerE>()->GetTower().world = &world;
+    }
     orc = Make<TCharacterE>("ORC");
     orc->lifeTracker.life = 10.0f;
     orc->behaviorManager.character = orc;
@@ -204,9 +226,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 256) return 0;
   Fixture& fixture = GetFixture();
   std::string text;
-  size_t at = 0;
+  const bool campaign = size > 0 && data[0] == 0xC4;
+  size_t at = campaign ? 1 : 0;
   for (int32_t calls = 0; calls < 8 && at + 2 <= size; ++calls) {
-    const char* command = kCommands[data[at] % (sizeof kCommands / sizeof kCommands[0])];
+    const char* command =
+        campaign ? kCampaignCommands[data[at] % (sizeof kCampaignCommands / sizeof kCampaignCommands[0])]
+                 : kCommands[data[at] % (sizeof kCommands / sizeof kCommands[0])];
     const int32_t arguments = data[at + 1] % 8;
     at += 2;
     text += "local r = ";

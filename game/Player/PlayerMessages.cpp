@@ -5,6 +5,7 @@
 
 #include "game/Player/Player.h"
 #include "game/Player/PlayerServices.h"
+#include "game/Settings/Campaign/CampaignCaps.h"
 #include "kz/Entity/KZViewManager.h"
 
 namespace player_messages {
@@ -63,7 +64,7 @@ int32_t PostEntryCamera(TPlayerE& player) {
 }
 
 void IncreaseGold(TPlayerE& player, int32_t amount) {
-  player.GetTower().IncreaseGold(amount);
+  AddCappedGold(player.GetTower(), amount);
   player.SendImageCommand(kGoldChanged, nullptr, 0);
 }
 
@@ -79,8 +80,8 @@ void IncreaseValue3(TPlayerE& player, int32_t amount) {
 
 void EnableVorthaneSkill(TPlayerE& player, const char* skill, int32_t value) {
   if (!skill) return;
-  // The tower adds it under its lock and tells the image itself.
   player.GetTower().EnableSkill(skill, value);
+  player.SendImageCommand(kSkillsChanged, nullptr, 0);
 }
 
 void DisableVorthaneSkill(TPlayerE& player, const char* skill, int32_t value) {

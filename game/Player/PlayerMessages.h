@@ -51,8 +51,9 @@ int32_t PostDungeonPortal(TPlayerE& player, int32_t value);
 // Script "ShowPlayerMessage": the text and its zero; no text posts the zero
 // alone, a text too long for the queue is cut, keeping its zero.
 int32_t ShowPlayerMessage(TPlayerE& player, const char* text);
-// Scripts "IncreaseGold", "IncreaseValue2", "IncreaseValue3" (and
-// treasure): the tower adds the amount, then the change is posted.
+// Scripts "IncreaseGold", "IncreaseValue2", "IncreaseValue3": the tower adds
+// the amount (gold within the game-wide cap, CampaignCaps.h), then the
+// change is posted.
 void IncreaseGold(TPlayerE& player, int32_t amount);
 void IncreaseValue2(TPlayerE& player, int32_t amount);
 void IncreaseValue3(TPlayerE& player, int32_t amount);

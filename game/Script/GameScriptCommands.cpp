@@ -14,7 +14,11 @@
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
+#include "game/Script/PlayerPermissionCommands.h"
+#include "game/Script/PlayerValueCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/TowerCampaignCommands.h"
+#include "game/Script/TowerInterfaceCommands.h"
 #include "game/Script/TravelCommands.h"
 #include "game/Script/VoiceCommands.h"
 #include "game/World/World.h"
@@ -26,10 +30,14 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterPlacedThingScriptCommands(state);
   RegisterDamageScriptCommands(state);
   RegisterTravelScriptCommands(state);
+  RegisterPlayerValueScriptCommands(state);
+  RegisterPlayerPermissionScriptCommands(state);
+  RegisterTowerInterfaceScriptCommands(state);
   RegisterGroupQueryScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
+  RegisterTowerCampaignScriptCommands(state);
   RegisterAreaScriptCommands(state);
   RegisterCameraScriptCommands(state);
   RegisterFormationScriptCommands(state);
@@ -52,7 +60,9 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
   static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
-  static constexpr const char* kPlayerOperations = "the player's commands of the level scripts (subsystem 19)";
+  static constexpr const char* kTowerBlocks = "the tower blocks and their interfaces (subsystem 27)";
+  static constexpr const char* kMinionGates = "the minion gates (subsystem 26)";
+  static constexpr const char* kKnockback = "the life tracker's knockback value (subsystem 17)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
       {"GetWheelTurnRatio", kMachines},              {"GetRedWheelSpokeCount", kMachines},
@@ -71,11 +81,8 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"ForceShipToDock", kMachines},                {"TriggerShipCrowsnestAnnounce", kMachines},
       {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
       {"ResetMinions", kMinionCommands},
-      // The player's campaign operations (game/Player/PlayerMessages.h) wait
-      // for their bindings.
-      {"IncreaseGold", kPlayerOperations},           {"IncreaseValue2", kPlayerOperations},
-      {"IncreaseValue3", kPlayerOperations},         {"EnableVorthaneSkill", kPlayerOperations},
-      {"DisableVorthaneSkill", kPlayerOperations},   {"DungeonPortal", kPlayerOperations}};
+      {"SetMinionKnockback", kKnockback},            {"ActivateTowerBlockInterface", kTowerBlocks},
+      {"ExtractMinionFromGate", kMinionGates}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

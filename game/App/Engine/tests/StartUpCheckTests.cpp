@@ -76,7 +76,8 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
-  std::set<std::string> machines, cutScenes, drops, scripting, blocks, campaign, objects, behaviours, names;
+  std::set<std::string> machines, cutScenes, drops, scripting, blocks, campaign, objects, behaviours, components,
+      names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
@@ -88,22 +89,24 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     else if (waitsFor.find("(subsystem 8)") != std::string::npos) campaign.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 18)") != std::string::npos) objects.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 11)") != std::string::npos) behaviours.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 17)") != std::string::npos) components.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
-  EXPECT_EQ(23u, machines.size());
-  for (const char* name : {"SetMountGateColor", "SetMachineAIControlled", "SetCatapultSettings", "MakeShipRamTarget",
+  EXPECT_EQ(24u, machines.size());
+  for (const char* name : {"ExtractMinionFromGate", "SetMountGateColor", "SetMachineAIControlled", "SetCatapultSettings", "MakeShipRamTarget",
                            "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
-  EXPECT_EQ((std::set<std::string>{"ResetMinions", "IncreaseGold", "IncreaseValue2", "IncreaseValue3",
-                                    "EnableVorthaneSkill", "DisableVorthaneSkill", "DungeonPortal"}),
+  EXPECT_EQ((std::set<std::string>{"ResetMinions"}),
             scripting);
+  EXPECT_EQ((std::set<std::string>{"SetMinionKnockback"}), components);
   EXPECT_TRUE(campaign.empty()) << "the tower-minion clones and the dungeon enemy type are built";
   EXPECT_TRUE(objects.empty()) << "the character spawner commands are built";
   EXPECT_TRUE(behaviours.empty()) << "SetNextBehavior and GetNextBehavior are built";
   EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
-                                   "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory"}),
+                                   "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory",
+                                   "ActivateTowerBlockInterface"}),
             blocks);
 }
 
