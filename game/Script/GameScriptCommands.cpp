@@ -15,6 +15,7 @@
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/TowerCommands.h"
 #include "game/Script/TravelCommands.h"
 #include "game/Script/VoiceCommands.h"
 #include "game/World/World.h"
@@ -40,6 +41,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterCharacterStateScriptCommands(state);
   RegisterCharacterEffectScriptCommands(state);
   RegisterCharacterLockScriptCommands(state);
+  RegisterTowerScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
