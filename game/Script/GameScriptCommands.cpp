@@ -14,6 +14,7 @@
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
+#include "game/Script/PlayerWorldCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/Script/TowerCommands.h"
 #include "game/Script/TravelCommands.h"
@@ -42,6 +43,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterCharacterEffectScriptCommands(state);
   RegisterCharacterLockScriptCommands(state);
   RegisterTowerScriptCommands(state);
+  RegisterPlayerWorldScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
