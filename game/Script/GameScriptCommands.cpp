@@ -14,6 +14,7 @@
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
+#include "game/Script/PlayerPermissionCommands.h"
 #include "game/Script/PlayerWorldCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/Script/TowerCommands.h"
@@ -44,6 +45,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterCharacterLockScriptCommands(state);
   RegisterTowerScriptCommands(state);
   RegisterPlayerWorldScriptCommands(state);
+  RegisterPlayerPermissionScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
@@ -63,6 +65,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kPlayerOperations = "the player's commands of the level scripts (subsystem 19)";
+  static constexpr const char* kMatchSettings = "the match settings in the simulation (subsystem 30)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
       {"GetWheelTurnRatio", kMachines},              {"GetRedWheelSpokeCount", kMachines},
@@ -91,7 +94,8 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       // for their bindings.
       {"IncreaseGold", kPlayerOperations},           {"IncreaseValue2", kPlayerOperations},
       {"IncreaseValue3", kPlayerOperations},         {"EnableVorthaneSkill", kPlayerOperations},
-      {"DisableVorthaneSkill", kPlayerOperations},   {"DungeonPortal", kPlayerOperations}};
+      {"DisableVorthaneSkill", kPlayerOperations},   {"DungeonPortal", kPlayerOperations},
+      {"GetSessionDurationTime", kMatchSettings}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

@@ -77,7 +77,7 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
-  std::set<std::string> machines, cutScenes, drops, scripting, blocks, campaign, objects, behaviours, names;
+  std::set<std::string> machines, cutScenes, drops, scripting, blocks, campaign, objects, behaviours, match, names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
@@ -89,6 +89,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     else if (waitsFor.find("(subsystem 8)") != std::string::npos) campaign.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 18)") != std::string::npos) objects.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 11)") != std::string::npos) behaviours.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 30)") != std::string::npos) match.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
   EXPECT_EQ(23u, machines.size());
@@ -106,6 +107,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
                                    "SpawnCharacterAmount", "IsSpawnOf"}),
             objects);
   EXPECT_EQ((std::set<std::string>{"SetNextBehavior", "GetNextBehavior"}), behaviours);
+  EXPECT_EQ((std::set<std::string>{"GetSessionDurationTime"}), match);
   EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
                                    "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory"}),
