@@ -8,6 +8,7 @@
 #include "game/Script/CharacterLockCommands.h"
 #include "game/Script/CharacterStateCommands.h"
 #include "game/Script/DamageCommands.h"
+#include "game/Script/DebugCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/GroupQueryCommands.h"
 #include "game/Script/MinimapCommands.h"
@@ -17,6 +18,7 @@
 #include "game/Script/PlayerPermissionCommands.h"
 #include "game/Script/PlayerWorldCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/TestCommands.h"
 #include "game/Script/TowerCommands.h"
 #include "game/Script/TravelCommands.h"
 #include "game/Script/VoiceCommands.h"
@@ -46,6 +48,9 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterTowerScriptCommands(state);
   RegisterPlayerWorldScriptCommands(state);
   RegisterPlayerPermissionScriptCommands(state);
+  RegisterTestScriptCommands(state);
+  // The debug commands follow the table.
+  RegisterDebugScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
