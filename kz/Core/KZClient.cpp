@@ -252,7 +252,7 @@ void TKZClient::ClearRecordWords(int32_t* record) {
 void TKZClient::SelectRenderProfile(int32_t index, int32_t) {
   // -1 selects none; an index the client's copy does not hold (a message
   // meant for another map's list) selects nothing.
-  if (index >= 0) {
+  if (index != -1) {
     IKZRenderProfileList* profiles = ProfileOps();
     if (!profiles || !profiles->GetProfile(index)) return;
   }
