@@ -1,4 +1,5 @@
-// The level-script commands for voices, music and characters from Lua
+// The level-script commands for voices, music, characters, the tower, the
+// player, the world and the debug commands from Lua
 // texts with arguments the bytes choose: nil, NaN, infinities and huge
 // numbers, whole numbers, the world's aliases, long texts and path-like
 // names. Each byte pair picks a command and its argument count; every
@@ -49,13 +50,29 @@ const char* const kCommands[] = {
     "DecWeakenedLock", "IsDecWeakened", "IncTakeFatalityLock", "DecTakeFatalityLock", "CanTakeFatality",
     "IncRunAndGunSkillBlockLock", "DecRunAndGunSkillBlockLock", "ForceStealthDelay", "SetCharacterBullyable",
     "GetCharacterBullyable", "SetPlayerEnslaved", "IsPlayerEnslaved", "GetOutfit", "WearOutfit",
-    "SetMinionNameIndex"};
+    "SetMinionNameIndex",
+    // The tower, player, world, match, permission, time, debug and test
+    // commands.
+    "IsMapUnlocked", "SetMapUnlocked", "GetBrownTowerMinionCount", "AdjustRedTowerMinionCount",
+    "AdjustBlueTowerMinionCount", "GetGreenDeadMinionCount", "ReturnBrownMinionsToTower", "SetBrownMinionUpgradeLevel",
+    "GetBlueMinionUpgradeLevel", "IsResurrectionEnabled", "SetResurrectionEnabled", "SetStartMapType",
+    "SetCorruptionOverride", "SetSpellUpgradeLevel", "GetSpellUpgradeLevel", "SetSpellUpgrades", "DI", "DIINFO",
+    "KillTTY", "TriggerPossession", "CheatPossession", "CancelPossession", "FadeEnvironmentSet",
+    "SelectRenderProfile", "GetCurrentRenderProfile", "SetLoadingTipEnabled", "GetLoadingTipEnabled",
+    "LockMapTransition", "AllowGlobalSubduedCarrying", "CancelTaskOnEntity", "SetSelectedMistress",
+    "ReturnBestMinionsAsCocoonsToTower", "GetCocoonedMinionsInTowerAmount", "RespawnStrongestCocoonedMinionFromTower",
+    "GetCurrentQuest", "GetCurrentQuestTask", "IsDLContentInstalled", "EndMultiplayerGame", "IsOKCancelSwapped",
+    "SetAllowSweep", "SetAllowTargetLocking", "IsPlayerTargetLocking", "IsPlayerLockedOnTo", "SetPlayerFocus",
+    "ResetPlayerFocus", "GetPlayerIdleTime", "ShowEndDemoInterface", "StopVideo", "GetWorldTime", "GetSessionTime",
+    "GetDifficultyLevel", "ToggleGodMode", "ToggleMinionGodMode", "ToggleAI", "SpawnCharacter", "ListGroups",
+    "ListLayers", "GiveSkills", "ExecuteScript", "DesignerAssert", "TestFunc", "Test", "ShowDebugPerception",
+    "BeBunny"};
 
 const char* const kArguments[] = {
     "nil", "0/0", "1/0", "-1/0", "1e300", "-1e300", "2147483648", "-2147483649", "true", "false", "0", "1", "-1",
     "2.5", "12", "'12a'", "'ORC'", "'IMP'", "'PLAYER1'", "'PLAYER2'", "'LINE'", "'SET'", "'BAND'", "'SPOT'",
     "'NOBODY'", "'#7'", "''", "'..\\\\x'", "'C:/x'", "'/x'", "'a/../../b'", "'Battle/Intro'", "string.rep('a', 150)",
-    "string.rep('a', 151)", "string.rep('x', 5000)", "{}"};
+    "string.rep('a', 151)", "string.rep('x', 5000)", "{}", "'halo'", "'NEAR'"};
 
 int32_t CheckPost(TKZEntity*, int32_t command, const void* data, int32_t size) {
   if (command != kScenePlayStream) return 0;
