@@ -16,6 +16,8 @@
 #include "game/Player/PlayerControl.h"
 #include "game/Script/TestCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
+#include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Script/KZScript.h"
 #include "kz/World/KZLayer.h"
 #include "testsupport/DebugCapture.h"
@@ -132,6 +134,16 @@ TEST_F(DebugCommandTest, ListsWriteNothingWhenEmptyAndOneEntryPerItemElse) {
   EXPECT_EQ(1, Count(lines, "3:ID: \"" + std::to_string(layer->id) + "\" Name: \"CAVE\" Count: \"0\"."));
   layers.SetCount(0);
   for (TERef& layerRef : own) layers.Add(layerRef.Get());
+}
+
+TEST_F(DebugCommandTest, GameSpeedIsStoredOffline) {
+  TKZPropertyStore* store = GetEnginePropertyStore();
+  const float before = store->GetFloat(TKZPropertyStore::KeyOf("GameSpeed"));
+  Run("SetGameSpeed(2.5)");
+  EXPECT_EQ(2.5f, store->GetFloat(TKZPropertyStore::KeyOf("GameSpeed")));
+  Run("SetGameSpeed('fast')");
+  EXPECT_EQ(0.0f, store->GetFloat(TKZPropertyStore::KeyOf("GameSpeed"))) << "a text reads as 0";
+  store->SetFloat(before, TKZPropertyStore::KeyOf("GameSpeed"));
 }
 
 TEST_F(DebugCommandTest, SpawnCharacterOfNoCharacterResourceIsSilent) {

@@ -200,8 +200,45 @@ TEST_F(PlayerWorldCommandTest, CocoonCommandsTraceWhatTheyCannotDo) {
 }
 
 TEST_F(PlayerWorldCommandTest, QuestNamesComeFromTheRunningScriptsOrigin) {
-  EXPECT_EQ("", Text("GetCurrentQuest()"));
-  EXPECT_EQ("", Text("GetCurrentQuestTask()"));
+  TERef packHeld;
+  TECreateObject<TSystemResourcePack>(packHeld);
+  auto* pack = packHeld.As<TSystemResourcePack>();
+  resources.HoldSystemPack(pack);
+  TERef questHeld, taskHeld;
+  questHeld.Adopt(new TQuestSettings);
+  auto* quest = questHeld.As<TQuestSettings>();
+  quest->name = "Rescue";
+  quest->id = 5;
+  taskHeld.Adopt(new TTaskSettings);
+  taskHeld.As<TTaskSettings>()->name = "Find";
+  taskHeld.As<TTaskSettings>()->id = 2;
+  quest->tasks.Add(taskHeld.Get());
+  pack->GetGameplaySettings().quests.Add(quest);
+  const char* probe = "q = GetCurrentQuest() t = GetCurrentQuestTask()";
+  auto Ran = [&](const TKZScriptOrigin* origin) {
+    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, probe, nullptr, origin));
+    lua_State* state = manager->GetState();
+    lua_getglobal(state, "q");
+    lua_getglobal(state, "t");
+    std::string both = std::string(lua_tostring(state, -2)) + "/" + lua_tostring(state, -1);
+    lua_pop(state, 2);
+    return both;
+  };
+  TKZScriptOrigin tower;
+  tower.kind = TKZScriptOrigin::kGame;
+  tower.name = kQuestScriptOriginName;
+  tower.words[0] = 5;
+  tower.words[1] = 2;
+  EXPECT_EQ("Rescue/Find", Ran(&tower));
+  tower.words[1] = -1;
+  EXPECT_EQ("Rescue/", Ran(&tower));
+  TKZScriptOrigin trigger;
+  trigger.kind = TKZScriptOrigin::kMap;
+  trigger.name = "Trigger: OnEnter";
+  trigger.words[0] = 5;
+  EXPECT_EQ("/", Ran(&trigger)) << "a trigger's script names no quest";
+  EXPECT_EQ("/", Ran(nullptr));
+  resources.HoldSystemPack(nullptr);
 }
 
 TEST_F(PlayerWorldCommandTest, EndMultiplayerGameOfflineOnlyLogs) {
@@ -215,11 +252,11 @@ TEST_F(PlayerWorldCommandTest, CheatPossessionNeedsTheSettingAndDefaultsToThePla
   auto* minion = Make<TMinionE>("IMP");
   player->AddMember(minion);
   DebugCapture log;
-  Run("CheatPossession()");
+  Run("CheatPossession('')");
   EXPECT_TRUE(log.Contains(kDebugWarning, "CheatPossession refused: the setting \"QACheats\" is off."));
   EXPECT_EQ(nullptr, player->control.possessedCharacter.Get());
   SetConsoleScriptsAllowed(true);
-  Run("CheatPossession('')");
+  Run("CheatPossession()");
   SetConsoleScriptsAllowed(false);
   EXPECT_EQ(minion, player->control.possessedCharacter.Get());
   Run("CancelPossession('PLAYER1')");
