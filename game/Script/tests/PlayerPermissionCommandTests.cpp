@@ -6,10 +6,13 @@
 #include <lua5.1/lua.h>
 
 #include <string>
+#include <vector>
 
 #include "game/Player/Player.h"
 #include "game/Script/PlayerPermissionCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Core/KZCoreMessage.h"
 #include "kz/World/KZWorldClock.h"
 #include "testsupport/DebugCapture.h"
 
@@ -136,6 +139,24 @@ TEST_F(PlayerPermissionCommandTest, StopVideoGoesThroughTheSceneOnly) {
   EXPECT_EQ(0x2047, g_posted[0].command);
   EXPECT_EQ(scene->id, g_posted[0].entity);
   world.SetSceneDispatcher(nullptr);
+}
+
+// Collects the codes that reach the main thread.
+void KeepCode(TKZCoreMessage* message, void* context) {
+  static_cast<std::vector<int32_t>*>(context)->push_back(message->code);
+}
+
+TEST_F(PlayerPermissionCommandTest, ScreenNoticesGoToTheMainThread) {
+  TKZCore core;
+  std::vector<int32_t> codes;
+  core.GetRings().AddMessageHandler(&KeepCode, &codes);
+  world.SetCore(&core);
+  Run("ShowControlsScreen() HideControlsScreen() ExitDemo()");
+  core.GetRings().ProcessMainThreadMessages();
+  world.SetCore(nullptr);
+  core.GetRings().RemoveMessageHandler(&KeepCode, &codes);
+  EXPECT_EQ((std::vector<int32_t>{0x10006, 0x10007, 0x10008}), codes);
+  EXPECT_TRUE(g_posted.empty()) << "nothing to the player's image";
 }
 
 }  // namespace player_permission_command_tests
