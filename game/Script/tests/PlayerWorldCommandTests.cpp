@@ -251,6 +251,12 @@ TEST_F(PlayerWorldCommandTest, EndMultiplayerGameOfflineOnlyLogs) {
 TEST_F(PlayerWorldCommandTest, CheatPossessionNeedsTheSettingAndDefaultsToThePlayerOne) {
   auto* minion = Make<TMinionE>("IMP");
   player->AddMember(minion);
+  {
+    DebugCapture quiet;
+    Run("TriggerPossession('PLAYER1')");
+    EXPECT_TRUE(quiet.Messages().empty()) << "no obelisk task: nothing, silently";
+    EXPECT_EQ(nullptr, player->control.possessedCharacter.Get());
+  }
   DebugCapture log;
   Run("CheatPossession('')");
   EXPECT_TRUE(log.Contains(kDebugWarning, "CheatPossession refused: the setting \"QACheats\" is off."));
