@@ -21,6 +21,7 @@
 #include "game/Settings/Records/SettingsRecords.h"
 #include "game/Settings/System/InterfaceSettings.h"
 #include "game/Settings/System/ResourcePacks.h"
+#include "kz/Core/KZContentPack.h"
 #include "kz/World/KZEnvironment.h"
 #include "kz/World/KZEnvironmentSet.h"
 #include "kz/World/KZWorldClock.h"
@@ -184,6 +185,23 @@ TEST_F(PlayerWorldCommandTest, WorldSwitchesAndTheTowerValues) {
   EXPECT_FALSE(Returns("return IsOKCancelSwapped()"));
   EXPECT_FALSE(Returns("return IsDLContentInstalled('Pack')"));
   EXPECT_FALSE(Returns("return IsDLContentInstalled()"));
+}
+
+TEST_F(PlayerWorldCommandTest, ContentPacksAreFoundByTheirAliasInAnyCase) {
+  TKZSPContentPackManager* packs = CreateContentPackManager();
+  ASSERT_NE(nullptr, packs);
+  TEKeyValueFile settings;
+  settings.ParseLine("PackAlias = Northmen");
+  auto* record = new TKZContentPackRecord;
+  TKZSPContentPackManager::InitRecord(record, 7, TELocalizedString::FromUtf8("Pack"), settings);
+  record->folder = "EXPANSION\\Northmen\\";
+  ASSERT_EQ(S_OK, packs->InsertRecord(record));
+  EXPECT_FALSE(Returns("return IsDLContentInstalled('NORTHMEN')")) << "not active yet";
+  packs->ActivateAll();
+  EXPECT_TRUE(Returns("return IsDLContentInstalled('NORTHMEN')"));
+  EXPECT_FALSE(Returns("return IsDLContentInstalled('North')"));
+  EXPECT_FALSE(Returns("return IsDLContentInstalled()"));
+  DestroyContentPackManager();
 }
 
 TEST_F(PlayerWorldCommandTest, CocoonCommandsTraceWhatTheyCannotDo) {
