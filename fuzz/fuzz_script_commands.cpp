@@ -57,7 +57,23 @@ const char* const kCommands[] = {
     "GetCharacterBullyable", "SetPlayerEnslaved", "IsPlayerEnslaved", "GetOutfit", "WearOutfit",
     "SetMinionNameIndex", "GetDungeonEnemyTypeAlias", "SpawnItemObjectSet", "CloneSelectedBarracksMinion",
     "CloneLastResurrectedMinion", "CloneSelectedGraveyardMinion", "SetNextBehavior", "GetNextBehavior",
-    "GetInteractionTypeName", "SpawnCharacterSet", "SpawnCharacterAmount", "IsSpawnOf"};
+    "GetInteractionTypeName", "SpawnCharacterSet", "SpawnCharacterAmount", "IsSpawnOf",
+    // The tower, player, world, match, permission, time, debug and test
+    // commands.
+    "IsMapUnlocked", "SetMapUnlocked", "GetBrownTowerMinionCount", "AdjustRedTowerMinionCount",
+    "AdjustBlueTowerMinionCount", "GetGreenDeadMinionCount", "ReturnBrownMinionsToTower", "SetBrownMinionUpgradeLevel",
+    "GetBlueMinionUpgradeLevel", "IsResurrectionEnabled", "SetResurrectionEnabled", "SetStartMapType",
+    "SetCorruptionOverride", "SetSpellUpgradeLevel", "GetSpellUpgradeLevel", "SetSpellUpgrades", "DI", "DIINFO",
+    "KillTTY", "TriggerPossession", "CheatPossession", "CancelPossession", "FadeEnvironmentSet",
+    "SelectRenderProfile", "GetCurrentRenderProfile", "SetLoadingTipEnabled", "GetLoadingTipEnabled",
+    "LockMapTransition", "AllowGlobalSubduedCarrying", "CancelTaskOnEntity", "SetSelectedMistress",
+    "ReturnBestMinionsAsCocoonsToTower", "GetCocoonedMinionsInTowerAmount", "RespawnStrongestCocoonedMinionFromTower",
+    "GetCurrentQuest", "GetCurrentQuestTask", "IsDLContentInstalled", "EndMultiplayerGame", "IsOKCancelSwapped",
+    "SetAllowSweep", "SetAllowTargetLocking", "IsPlayerTargetLocking", "IsPlayerLockedOnTo", "SetPlayerFocus",
+    "ResetPlayerFocus", "GetPlayerIdleTime", "ShowEndDemoInterface", "StopVideo", "GetWorldTime", "GetSessionTime",
+    "GetDifficultyLevel", "ToggleGodMode", "ToggleMinionGodMode", "ToggleAI", "SpawnCharacter", "ListGroups",
+    "ListLayers", "GiveSkills", "ExecuteScript", "DesignerAssert", "TestFunc", "Test", "ShowDebugPerception",
+    "BeBunny"};
 
 // The campaign-state commands: values, permissions, titles and skills, the
 // tower's interfaces, gates and dungeon, buyables, banners and forge plans.
@@ -81,7 +97,7 @@ const char* const kArguments[] = {
     "nil", "0/0", "1/0", "-1/0", "1e300", "-1e300", "2147483648", "-2147483649", "true", "false", "0", "1", "-1",
     "2.5", "12", "'12a'", "'ORC'", "'IMP'", "'PLAYER1'", "'PLAYER2'", "'LINE'", "'SET'", "'BAND'", "'SPOT'",
     "'NOBODY'", "'#7'", "''", "'..\\\\x'", "'C:/x'", "'/x'", "'a/../../b'", "'Battle/Intro'", "string.rep('a', 150)",
-    "string.rep('a', 151)", "string.rep('x', 5000)", "{}", "42", "'a/..'", "'a\\\\..\\\\b'"};
+    "string.rep('a', 151)", "string.rep('x', 5000)", "{}", "42", "'a/..'", "'a\\\\..\\\\b'", "'halo'", "'NEAR'"};
 
 // True when a component of the path between separators is "..".
 bool StepsUpward(const char* path) {

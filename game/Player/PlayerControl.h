@@ -181,7 +181,11 @@ class TPlayerControl : public TKZPlayerControl {
   // Locks on the entity (switching when it replaces another focus target);
   // locking the locked target again with locking not allowed releases it.
   // A lock with a target posts 0x2038 and raises the player's event 56.
-  void SetLocked(TKZEntity* entity);
+  // Forced (the level scripts' focus), it locks whatever the permission.
+  void SetLocked(TKZEntity* entity, bool forced = false);
+  // The level scripts' lock and release.
+  void SetTargetLock(TKZEntity* entity, bool forced) { SetLocked(entity, forced); }
+  void ReleaseTargetLock() { ReleaseFocus(); }
   // Drops the focus and the lock: 0x2039 and the player's event 57.
   void ReleaseFocus();
   // The lock-target command's value: 0 best, 1 and 2 the next target to

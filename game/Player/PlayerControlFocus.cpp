@@ -134,12 +134,12 @@ void TPlayerControl::SetFocusTarget(TKZEntity* entity, bool useLock) {
   focusTarget = entity;
 }
 
-void TPlayerControl::SetLocked(TKZEntity* entity) {
+void TPlayerControl::SetLocked(TKZEntity* entity, bool forced) {
   lockCyclePending = 0;
   lockCycleDeadline = 0;
   lockBlocked = 0;
   const bool switching = entity && focusTarget.Get() && entity != focusTarget.Get();
-  const bool allowed = player ? player->permissions[1] != 0 : true;
+  const bool allowed = forced || !player || player->permissions[1] != 0;
   const bool wasLocked = focusLocked != 0;
   SetFocusTarget(entity, true);
   if (wasLocked && !allowed && !switching) {

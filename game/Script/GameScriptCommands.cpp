@@ -8,6 +8,7 @@
 #include "game/Script/CharacterLockCommands.h"
 #include "game/Script/CharacterStateCommands.h"
 #include "game/Script/DamageCommands.h"
+#include "game/Script/DebugCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/GroupQueryCommands.h"
 #include "game/Script/MinimapCommands.h"
@@ -15,9 +16,13 @@
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
 #include "game/Script/PlayerPermissionCommands.h"
+#include "game/Script/PlayerFocusCommands.h"
 #include "game/Script/PlayerValueCommands.h"
+#include "game/Script/PlayerWorldCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/TestCommands.h"
 #include "game/Script/TowerCampaignCommands.h"
+#include "game/Script/TowerCommands.h"
 #include "game/Script/TowerInterfaceCommands.h"
 #include "game/Script/TravelCommands.h"
 #include "game/Script/VoiceCommands.h"
@@ -48,6 +53,12 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterCharacterStateScriptCommands(state);
   RegisterCharacterEffectScriptCommands(state);
   RegisterCharacterLockScriptCommands(state);
+  RegisterTowerScriptCommands(state);
+  RegisterPlayerWorldScriptCommands(state);
+  RegisterPlayerFocusScriptCommands(state);
+  RegisterTestScriptCommands(state);
+  // The debug commands follow the table.
+  RegisterDebugScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
@@ -63,6 +74,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kTowerBlocks = "the tower blocks and their interfaces (subsystem 27)";
   static constexpr const char* kMinionGates = "the minion gates (subsystem 26)";
   static constexpr const char* kKnockback = "the life tracker's knockback value (subsystem 17)";
+  static constexpr const char* kMatchSettings = "the match settings in the simulation (subsystem 30)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
       {"GetWheelTurnRatio", kMachines},              {"GetRedWheelSpokeCount", kMachines},
@@ -82,7 +94,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
       {"ResetMinions", kMinionCommands},
       {"SetMinionKnockback", kKnockback},            {"ActivateTowerBlockInterface", kTowerBlocks},
-      {"ExtractMinionFromGate", kMinionGates}};
+      {"ExtractMinionFromGate", kMinionGates},       {"GetSessionDurationTime", kMatchSettings}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

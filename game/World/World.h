@@ -192,6 +192,9 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   static void AppendListItems(const TEList& source, TEList& target);
   // Hands a one-node mark to the first player.
   void AddDebugNodeMark(const TKZNode& node, uint32_t colour);
+  // The designers' test hook: modes 0 and 1 probe the nodes below (244,
+  // 128 + mode) through the node manager; the answer is discarded.
+  void RunTest(int32_t mode);
 
   // Keeps the entity that the alias names as the previewed cut-scene, with
   // the start index and value; nothing while a preview is held or when the

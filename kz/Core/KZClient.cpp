@@ -249,7 +249,15 @@ void TKZClient::ClearRecordWords(int32_t* record) {
   if (record) record[0] = record[1] = record[2] = 0;
 }
 
-void TKZClient::SelectRenderProfile(int32_t index, int32_t) { currentRenderProfile_ = index; }
+void TKZClient::SelectRenderProfile(int32_t index, int32_t) {
+  // -1 selects none; an index the client's copy does not hold (a message
+  // meant for another map's list) selects nothing.
+  if (index != -1) {
+    IKZRenderProfileList* profiles = ProfileOps();
+    if (!profiles || !profiles->GetProfile(index)) return;
+  }
+  currentRenderProfile_ = index;
+}
 
 void TKZClient::TakeWorldRenderProfiles() {
   if (!core_ || !core_->HasWorld()) return;

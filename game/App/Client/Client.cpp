@@ -842,8 +842,8 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
       scene->HandleMessage(kSceneCutSceneFadeIn, overlay, 8);
       return;
     }
-    case 0x2071:
-      if (length >= 4) SetViewDistance(word(0), false);
+    case 0x2071:  // the script's render profile: what the renderer draws with from the next frame
+      if (length >= 4) SelectRenderProfile(word(0), 0);
       return;
     case 0x2074: {  // {image, timeout, angle limit, turn rate, override}
       TFollowCamera* follow = cameraManager ? cameraManager->GetFollowCamera() : nullptr;
@@ -926,6 +926,7 @@ void TClient::PlacePlayerCamera(const CameraPlacement& placement) {
 
 void TClient::SelectRenderProfile(int32_t index, int32_t flag) {
   TKZClient::SelectRenderProfile(index, flag);
+  if (GetCurrentRenderProfile() != index) return;  // refused
   SetViewDistance(index, flag != 0);
 }
 

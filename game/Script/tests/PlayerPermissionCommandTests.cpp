@@ -47,7 +47,8 @@ TEST_F(PlayerPermissionTest, FlagsTakeLuaTruth) {
   }
   Run("SetRedMinionsAllowed('PLAYER1', 0)");
   EXPECT_EQ(1, State().redMinionsAllowed);
-  EXPECT_EQ("nil", Value("IsRedMinionsAllowed")) << "the red flag cannot be read";
+  // IsRedMinionsAllowed is the tower commands' (it answers the resurrection
+  // switch), not a reader of this flag.
   State().dungeonLocked = 0;
   Run("SetDungeonLocked('PLAYER1', 0)");
   EXPECT_EQ(1, State().dungeonLocked);

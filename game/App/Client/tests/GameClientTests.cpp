@@ -394,6 +394,31 @@ TEST_F(GameClient, ViewDistanceSetsTheFarPlaneAndSendsTheCornerRadius) {
   EXPECT_EQ(Sent().size(), 1u);
 }
 
+// The player's image message 0x2071 selects the profile the renderer reads
+// every frame; an index outside the client's copy selects nothing.
+TEST_F(GameClient, TheRenderProfileMessageSelectsTheClientsProfile) {
+  auto* profiles = dynamic_cast<TRERenderProfileList*>(client.GetRenderProfiles());
+  ASSERT_NE(profiles, nullptr);
+  for (float distance : {400.0f, 120.0f, 40.0f}) {
+    TERef profile;
+    profile.Adopt(new TRERenderProfile);
+    profile.As<TRERenderProfile>()->renderDistance = distance;
+    profiles->Add(profile.Get());
+  }
+  const int32_t indices[] = {2, 7, -3, 1};
+  const int32_t selected[] = {2, 2, 2, 1};
+  const float far[] = {40.0f, 40.0f, 40.0f, 120.0f};
+  for (int32_t i = 0; i < 4; ++i) {
+    uint8_t data[4];
+    std::memcpy(data, &indices[i], 4);
+    client.HandlePlayerCameraCommand(0x2071, data, 4);
+    EXPECT_EQ(client.GetCurrentRenderProfile(), selected[i]) << indices[i];
+    EXPECT_EQ(cameras.GetOutputCamera()->GetFar(), far[i]) << indices[i];
+  }
+  client.HandlePlayerCameraCommand(0x2071, nullptr, 0);
+  EXPECT_EQ(client.GetCurrentRenderProfile(), 1) << "a short message changes nothing";
+}
+
 TEST(GameClientParts, TheClientOwnsItsCameraManagerAndDeactivateUnbindsIt) {
   StartupBaseLibrary();
   TClient client;

@@ -77,7 +77,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   std::set<std::string> machines, cutScenes, drops, scripting, blocks, campaign, objects, behaviours, components,
-      names;
+      match, names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
@@ -90,19 +90,21 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     else if (waitsFor.find("(subsystem 18)") != std::string::npos) objects.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 11)") != std::string::npos) behaviours.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 17)") != std::string::npos) components.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 30)") != std::string::npos) match.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
   EXPECT_EQ(24u, machines.size());
-  for (const char* name : {"ExtractMinionFromGate", "SetMountGateColor", "SetMachineAIControlled", "SetCatapultSettings", "MakeShipRamTarget",
-                           "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
+  for (const char* name : {"ExtractMinionFromGate", "SetMountGateColor", "SetMachineAIControlled",
+                           "SetCatapultSettings", "MakeShipRamTarget", "CancelPlayerMachineControl",
+                           "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
-  EXPECT_EQ((std::set<std::string>{"ResetMinions"}),
-            scripting);
+  EXPECT_EQ((std::set<std::string>{"ResetMinions"}), scripting);
   EXPECT_EQ((std::set<std::string>{"SetMinionKnockback"}), components);
   EXPECT_TRUE(campaign.empty()) << "the tower-minion clones and the dungeon enemy type are built";
   EXPECT_TRUE(objects.empty()) << "the character spawner commands are built";
   EXPECT_TRUE(behaviours.empty()) << "SetNextBehavior and GetNextBehavior are built";
+  EXPECT_EQ((std::set<std::string>{"GetSessionDurationTime"}), match);
   EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
                                    "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory",
