@@ -324,8 +324,6 @@ void TKZScene::Update(const TKZSceneFrameTime& frame) {
   if (TRECamera* camera = GetCamera()) {
     cameraPosition = camera->GetPosition();
     cameraFrustum = camera->GetFrustum();
-    // The influencers and positioned fades blend about the camera.
-    environment_.listenerPosition = cameraPosition;
   }
   lightDirection = environment_.finalSet.GetShadowDirection();
   imageManager_.Cull();

@@ -130,25 +130,6 @@ TEST_F(EnvironmentManagerTest, AnEndlessRangeWeighsFullyAndNotANumberBlendsAsThe
   EXPECT_FALSE(std::isnan(manager.workingSet.fogStart));
 }
 
-// The influencers blend about the camera: each scene update moves the
-// environment manager's position there before it blends.
-TEST(EnvironmentListener, FollowsTheSceneCamera) {
-  TKZScene scene;
-  ASSERT_EQ(0, scene.Initialize(nullptr));
-  scene.stateFlags |= TKZScene::kStateActive;
-  scene.camera.Adopt(new TRECamera);
-  scene.GetCamera()->SetPosition({12.0f, 3.0f, -4.0f});
-  TKZEnvironmentSet set;
-  set.rangeStart = 1.0f;
-  set.rangeEnd = 5.0f;
-  scene.GetEnvironmentContainer().AddInfluencer({12.0f, 3.0f, -1.0f}, true, &set);
-  scene.Update(TKZSceneFrameTime{1000, 1000});
-  EXPECT_EQ(scene.GetEnvironmentManager().listenerPosition.x, 12.0f);
-  EXPECT_EQ(scene.GetEnvironmentManager().listenerPosition.z, -4.0f);
-  EXPECT_EQ(1, scene.GetEnvironmentManager().CollectInfluences()) << "3 m from the camera";
-  scene.stateFlags &= ~TKZScene::kStateActive;
-}
-
 TEST_F(EnvironmentManagerTest, BalanceBlendsOutdoorAndIndoorWithAlphaZero) {
   TKZEnvironmentSet outdoor, indoor;
   outdoor.fogStart = 100.0f;
