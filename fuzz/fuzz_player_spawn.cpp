@@ -23,6 +23,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Objects/MarkerObjects.h"
+#include "game/Objects/Markers/EntryPointMarkers.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpawning.h"
 #include "game/Settings/Campaign/Game.h"

@@ -5,6 +5,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "game/Objects/MarkerObjects.h"
+#include "game/Objects/Markers/EntryPointMarkers.h"
 #include "game/Player/Player.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"

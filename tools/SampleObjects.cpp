@@ -6,6 +6,7 @@
 #include "game/Components/Triggerable.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/MarkerObjects.h"
+#include "game/Objects/Markers/EntryPointMarkers.h"
 #include "game/Objects/Objects.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Grid/KZNodeManager.h"

@@ -40,10 +40,8 @@ void TCameraSettingLink::Release() {
   manager = nullptr;
 }
 
-const uint32_t* TCameraSequenceELink::GetClassFilter() {
-  static const uint32_t kFilter[] = {TCameraSequenceMR::kClassId, kFilterEnd};
-  return kFilter;
-}
+static_assert(TCameraSequenceELink::kCameraSequenceMRClassId == TCameraSequenceMR::kClassId,
+              "the sequence link accepts camera sequences");
 
 // --- Items ----------------------------------------------------------------------
 

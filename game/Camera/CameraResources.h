@@ -12,6 +12,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "game/Entity/Values/SceneLinks.h"
 #include "game/Settings/Records/CameraProfiles.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "kz/Core/KZResourceLink.h"
@@ -252,14 +253,6 @@ class TCameraSequenceMR : public TCameraMapResource {
 
  protected:
   uint32_t GetItemClassId() const override;
-};
-
-// An entity link that accepts camera sequences only.
-class TCameraSequenceELink : public TKZELink {
-  TE_CLASS_INFO(TCameraSequenceELink, TKZELink, 0x460738)
-
- public:
-  const uint32_t* GetClassFilter() override;
 };
 
 class TRailCamera;

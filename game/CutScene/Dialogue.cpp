@@ -138,7 +138,3 @@ void TConversationManager::RemoveConversation(TConversationE* conversation) {
   conversations_.Remove(conversation);
 }
 
-const uint32_t* TCutsceneMRLink::GetClassFilter() {
-  static const uint32_t kFilter[] = {kCutSceneMRClassId, kFilterEnd};
-  return kFilter;
-}

@@ -16,6 +16,7 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Core/CharacterLists.h"
 #include "game/Characters/Catalogue/CharacterRecords.h"
+#include "game/Entity/Values/SceneLinks.h"
 #include "game/Entity/Values/FaceFXLink.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "kz/Core/KZResourceLink.h"
@@ -175,12 +176,3 @@ class TAnnouncementSetE : public TKZAnnouncementSetE {
   int32_t value = 0;
 };
 
-// An entity link that accepts cut-scene map resources only.
-class TCutsceneMRLink : public TKZELink {
-  TE_CLASS_INFO(TCutsceneMRLink, TKZELink, 0x46065a)
-
- public:
-  static constexpr uint32_t kCutSceneMRClassId = 0x460653;
-
-  const uint32_t* GetClassFilter() override;
-};

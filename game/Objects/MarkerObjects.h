@@ -44,12 +44,6 @@ class TMarkerObjectE : public TCustomOE {
   virtual bool IsHiddenMarker() { return true; }
 };
 
-// Where a player enters the map: the player's default entry point names
-// one, and a location's entry-point name finds one by its alias.
-class TEntryPointMarkerOE : public TMarkerObjectE {
-  TE_CLASS_INFO(TEntryPointMarkerOE, TMarkerObjectE, 0x464646)
-};
-
 class TMarkerObjectV : public TCustomOV {
   TE_CLASS_INFO(TMarkerObjectV, TCustomOV, 0x464602)
 

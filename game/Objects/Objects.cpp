@@ -18,7 +18,10 @@
 #include "game/Objects/States/DamageObject.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
+#include "game/Objects/Markers/EntryPointMarkers.h"
+#include "game/Objects/Markers/Influencers.h"
 #include "game/Objects/Markers/MediaMarkers.h"
+#include "game/Objects/Markers/PointLights.h"
 #include "game/Objects/Markers/TerrainExportMarkers.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Objects/Spawners/Spawners.h"
@@ -51,6 +54,9 @@ void RegisterObjectSupportClasses() {
   RegisterWaypointMarkerSupportClasses();
   RegisterTerrainExportMarkerSupportClasses();
   RegisterMediaMarkerSupportClasses();
+  RegisterInfluencerSupportClasses();
+  RegisterPointLightSupportClasses();
+  RegisterEntryPointMarkerSupportClasses();
   RegisterStateObjectClasses();
   RegisterTriggerClasses();
   RegisterDamageObjectClasses();
@@ -101,6 +107,9 @@ void RegisterObjectClasses() {
   RegisterWaypointMarkerClasses();
   RegisterTerrainExportMarkerClasses();
   RegisterMediaMarkerClasses();
+  RegisterInfluencerClasses();
+  RegisterPointLightClasses();
+  RegisterEntryPointMarkerClasses();
   RegisterAreaMarkerClasses();
   RegisterTransitionMarkerClasses();
   RegisterBarrierMarkerClasses();

@@ -19,7 +19,8 @@ namespace {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kNoLimit = 3.0e38f;
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Not a number gives the lower bound (the blends cast the colours and bytes).
+float Clamp(float v, float lo, float hi) { return v >= lo ? (v > hi ? hi : v) : lo; }
 bool InMask(int32_t mask, int32_t group) { return (mask & (1 << group)) != 0; }
 bool SamePosition(const TEVector3& a, const TEVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -42,7 +43,9 @@ float Distance(const TEVector3& a, const float* b) {
 // Weight of a place d metres away: 1 within the start, falling to 0 at the end.
 float RangeWeight(float d, float start, float end) {
   if (d <= start) return 1.0f;
-  return (end - d) / (end - start);
+  const float w = (end - d) / (end - start);
+  // An endless range (infinity over infinity) weighs fully.
+  return w == w ? w : 1.0f;
 }
 
 enum ValueKind : uint8_t { kFloat, kColor, kByte };

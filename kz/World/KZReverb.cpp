@@ -4,7 +4,8 @@
 #include "base/Storage/EStorageStream.h"
 
 namespace {
-float KZReverbClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Not a number stores the lower bound.
+float KZReverbClamp(float v, float lo, float hi) { return v >= lo ? (v > hi ? hi : v) : lo; }
 }  // namespace
 
 void TKZReverbSettings::SerializeFields(TEStorageStream* stream) {

@@ -37,7 +37,10 @@
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
+#include "game/Objects/Markers/EntryPointMarkers.h"
+#include "game/Objects/Markers/Influencers.h"
 #include "game/Objects/Markers/MediaMarkers.h"
+#include "game/Objects/Markers/PointLights.h"
 #include "game/Objects/Markers/TerrainExportMarkers.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Objects/Spawners/Spawners.h"
@@ -66,10 +69,6 @@ namespace {
 
 VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
 VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
-VT_OBJECT_SHELL(TEnvironmentInfluencerE, TMarkerObjectE, 0x462100)
-VT_OBJECT_SHELL(TEnvironmentInfluencerR, TMarkerObjectR, 0x462103)
-VT_OBJECT_SHELL(TPointLightE, TMarkerObjectE, 0x462104)
-VT_OBJECT_SHELL(TPointLightR, TMarkerObjectR, 0x462107)
 VT_OBJECT_SHELL(TTowerOE, TCustomOE, 0x464634)
 VT_OBJECT_SHELL(TTowerOR, TCustomOR, 0x464631)
 VT_OBJECT_SHELL(TAbsorbableOE, TCustomOE, 0x464641)
@@ -88,9 +87,6 @@ VT_OBJECT_SHELL(TTOSecondaryAniR, TEObject, 0x463068)
 VT_OBJECT_SHELL(TSacrificialAltarOR, TCustomOR, 0x464677)
 VT_OBJECT_SHELL(TMinionGateOR, TCustomOR, 0x464681)
 VT_OBJECT_SHELL(TMinionChangingRoomOR, TCustomOR, 0x464692)
-VT_OBJECT_SHELL(TEntryPointMarkerOR, TMarkerObjectR, 0x464643)
-VT_OBJECT_SHELL(TReverbInfluencerE, TMarkerObjectE, 0x46211b)
-VT_OBJECT_SHELL(TReverbInfluencerR, TMarkerObjectR, 0x46211e)
 VT_OBJECT_SHELL(TWalkableOE, TObjectE, 0x4600e4)
 VT_OBJECT_SHELL(TWalkableOR, TObjectR, 0x4600e7)
 VT_OBJECT_SHELL(TWalkableOI, TObjectI, 0x4600e9)
@@ -190,10 +186,10 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(59, TRockOR, 0),
     VT_OBJECT_ROW(60, TContainerObjectE, 0),
     VT_OBJECT_ROW(61, TContainerObjectR, 0),
-    VT_OBJECT_ROW(62, TEnvironmentInfluencerE, 1),
-    VT_OBJECT_ROW(63, TEnvironmentInfluencerR, 1),
-    VT_OBJECT_ROW(64, TPointLightE, 1),
-    VT_OBJECT_ROW(65, TPointLightR, 1),
+    VT_OBJECT_ROW(62, TEnvironmentInfluencerE, 0),
+    VT_OBJECT_ROW(63, TEnvironmentInfluencerR, 0),
+    VT_OBJECT_ROW(64, TPointLightE, 0),
+    VT_OBJECT_ROW(65, TPointLightR, 0),
     VT_OBJECT_ROW(66, TStateOE, 0),
     VT_OBJECT_ROW(67, TStateOR, 0),
     VT_OBJECT_ROW(68, TStateORPD, 0),
@@ -210,7 +206,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(79, TTowerOR, 1),
     VT_OBJECT_ROW(80, TAbsorbableOE, 1),
     VT_OBJECT_ROW(81, TAbsorbableOR, 1),
-    VT_OBJECT_ROW(82, TEntryPointMarkerOE, 1),
+    VT_OBJECT_ROW(82, TEntryPointMarkerOE, 0),
     VT_OBJECT_ROW(83, TPushableOE, 0),
     VT_OBJECT_ROW(84, TPushableOR, 1),
     VT_OBJECT_ROW(85, TPushableORPD, 1),
@@ -235,9 +231,9 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(104, TMinionGateOR, 1),
     VT_OBJECT_ROW(105, TMinionChangingRoomOE, 0),
     VT_OBJECT_ROW(106, TMinionChangingRoomOR, 1),
-    VT_OBJECT_ROW(107, TEntryPointMarkerOR, 1),
-    VT_OBJECT_ROW(108, TReverbInfluencerE, 1),
-    VT_OBJECT_ROW(109, TReverbInfluencerR, 1),
+    VT_OBJECT_ROW(107, TEntryPointMarkerOR, 0),
+    VT_OBJECT_ROW(108, TReverbInfluencerE, 0),
+    VT_OBJECT_ROW(109, TReverbInfluencerR, 0),
     VT_OBJECT_ROW(110, TTransitionAreaMarkerOE, 0),
     VT_OBJECT_ROW(111, TTransitionAreaMarkerOR, 0),
     VT_OBJECT_ROW(112, TDockingAreaMarkerOE, 0),

@@ -218,6 +218,13 @@ TEST_F(PlayerSpawning, StoredMinionsOverTheMaximumGoBackFirstOnesFirst) {
 // The location's entry point by name, else the default link's target; at
 // map start the avatar spawns there.
 TEST_F(PlayerSpawning, TheNamedEntryPointIsWhereThePlayerSpawns) {
+  {
+    // An alias of another class is a missing entry point.
+    campaign.location.name = TEString("HERO");
+    testsupport::DebugCapture capture;
+    EXPECT_EQ(player_spawning::FindEntryPoint(*player, nullptr), nullptr);
+    EXPECT_TRUE(capture.Contains(4, "Trying to spawn at entry point HERO, which does not exist"));
+  }
   campaign.location.name = TEString("GATEWAY");
   bool respawn = true;
   EXPECT_EQ(player_spawning::FindEntryPoint(*player, &respawn), marker);

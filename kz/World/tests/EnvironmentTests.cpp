@@ -113,6 +113,23 @@ TEST_F(EnvironmentManagerTest, InfluencersWeighByDistanceAndStopAtTwentyFour) {
   EXPECT_EQ(E_FAIL, container.AddInfluencer({0.0f, 0.0f, 0.0f}, true, nullptr));
 }
 
+// Ranges and values read from a map: an endless range weighs fully beyond
+// its start, and a value that is not a number blends as its lower bound.
+TEST_F(EnvironmentManagerTest, AnEndlessRangeWeighsFullyAndNotANumberBlendsAsTheLowerBound) {
+  TKZEnvironmentSet set;
+  set.rangeStart = 2.0f;
+  set.rangeEnd = __builtin_huge_valf();
+  set.fogStart = __builtin_nanf("");
+  set.fogColor = 0x00102030;
+  container.AddInfluencer({0.0f, 0.0f, 0.0f}, true, &set);
+  manager.listenerPosition = {50.0f, 0.0f, 0.0f};
+  ASSERT_EQ(1, manager.CollectInfluences());
+  EXPECT_EQ(1.0f, manager.influenceWeights[0]);
+  manager.BlendAll(1);
+  EXPECT_EQ(0x00102030u, manager.workingSet.fogColor & 0x00FFFFFFu);
+  EXPECT_FALSE(std::isnan(manager.workingSet.fogStart));
+}
+
 TEST_F(EnvironmentManagerTest, BalanceBlendsOutdoorAndIndoorWithAlphaZero) {
   TKZEnvironmentSet outdoor, indoor;
   outdoor.fogStart = 100.0f;
