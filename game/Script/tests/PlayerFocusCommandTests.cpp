@@ -51,14 +51,6 @@ class PlayerFocusCommandTest : public script_command_fixture::ScriptCommandTest 
     SetWorldClockHooks(&none);
     ScriptCommandTest::TearDown();
   }
-  double Number(const std::string& expression) {
-    Run("result = " + expression);
-    lua_State* state = manager->GetState();
-    lua_getglobal(state, "result");
-    const double value = lua_tonumber(state, -1);
-    lua_pop(state, 1);
-    return value;
-  }
   TPlayerE* player = nullptr;
   TLocalEntity* orc = nullptr;
   TLocalEntity* gate = nullptr;

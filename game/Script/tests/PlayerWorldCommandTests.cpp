@@ -70,22 +70,6 @@ class PlayerWorldCommandTest : public script_command_fixture::ScriptCommandTest 
     SetWorldClockHooks(&none);
     ScriptCommandTest::TearDown();
   }
-  std::string Text(const std::string& expression) {
-    Run("result = " + expression);
-    lua_State* state = manager->GetState();
-    lua_getglobal(state, "result");
-    std::string value = lua_isstring(state, -1) ? lua_tostring(state, -1) : "<not text>";
-    lua_pop(state, 1);
-    return value;
-  }
-  double Number(const std::string& expression) {
-    Run("result = " + expression);
-    lua_State* state = manager->GetState();
-    lua_getglobal(state, "result");
-    const double value = lua_tonumber(state, -1);
-    lua_pop(state, 1);
-    return value;
-  }
   TPlayerE* player = nullptr;
 };
 

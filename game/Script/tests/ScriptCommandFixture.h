@@ -4,6 +4,7 @@
 // way a level script runs.
 #pragma once
 #include <gtest/gtest.h>
+#include <lua5.1/lua.h>
 
 #include <cstdint>
 #include <string>
@@ -90,6 +91,23 @@ class ScriptCommandTest : public ::testing::Test {
     uint8_t flag = 0;
     EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), &flag, nullptr)) << text;
     return flag != 0;
+  }
+  // The expression's value as a number (0 when it is none) or as a text.
+  double Number(const std::string& expression) {
+    Run("result = " + expression);
+    lua_State* state = manager->GetState();
+    lua_getglobal(state, "result");
+    const double value = lua_tonumber(state, -1);
+    lua_pop(state, 1);
+    return value;
+  }
+  std::string Text(const std::string& expression) {
+    Run("result = " + expression);
+    lua_State* state = manager->GetState();
+    lua_getglobal(state, "result");
+    std::string value = lua_isstring(state, -1) ? lua_tostring(state, -1) : "<not text>";
+    lua_pop(state, 1);
+    return value;
   }
 
   TResourceManager resources;  // the world's name table and the game's lists; outlives the world

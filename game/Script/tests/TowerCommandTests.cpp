@@ -35,14 +35,6 @@ class TowerCommandTest : public script_command_fixture::ScriptCommandTest {
     player->RemoveMember(avatar);
     ScriptCommandTest::TearDown();
   }
-  double Number(const std::string& expression) {
-    Run("result = " + expression);
-    lua_State* state = manager->GetState();
-    lua_getglobal(state, "result");
-    const double value = lua_tonumber(state, -1);
-    lua_pop(state, 1);
-    return value;
-  }
   TTower& Tower() { return player->GetTower().tower; }
 
   TPlayerE* player = nullptr;
