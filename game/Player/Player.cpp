@@ -442,6 +442,14 @@ void InstallPlayerCharacterServices() {
     possessed->EndPossess();
   };
   objects.playerOf = items.playerOf;
+  objects.avatarPlayer = [](TKZEntity* entity) -> TKZEntity* {
+    if (!entity || !entity->IsKindOf(TAvatarE::kClassId)) return nullptr;
+    TGroupE* group = static_cast<TAvatarE*>(entity)->GetGroup();
+    return group && group->IsKindOf(TPlayerE::kClassId) ? group : nullptr;
+  };
+  objects.playerTower = [](TKZEntity* player) -> TPlayerTower* {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? &static_cast<TPlayerE*>(player)->GetTower() : nullptr;
+  };
   // A guard marker's script assignment: the minion leaves its task (unless
   // kept) and joins its player's guard task on the marker.
   objects.assignGuard = [](TKZEntity* marker, TKZEntity* minion, bool keep) {

@@ -9,7 +9,7 @@
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "game/Characters/Skills/DamageEffects.h"
-#include "game/Objects/WebCocoon.h"
+#include "game/Objects/States/WebCocoon.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/ByteFixture.h"
