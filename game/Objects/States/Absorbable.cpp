@@ -1,5 +1,7 @@
 #include "game/Objects/States/Absorbable.h"
 
+#include <limits>
+
 #include "base/Object/EList.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
@@ -209,8 +211,15 @@ void TAbsorbableOE::Update(int64_t time, int64_t elapsed) {
   TCustomOE::Update(time, elapsed);
   TAbsorbableOR* r = GetAbsorbableResource();
   if (!r) return;
+  // The damage keeps its own rhythm: the object also updates while its
+  // multimedia runs.
+  const int64_t interval = r->GetDamageIntervalMicros();
   TKZWorld* world = GetEntityWorld();
-  if (world && !(world->GetFlags() & TKZWorld::kFlagPassive) && IsAlive()) DealIntervalDamage();
+  if (nextDamageTime == kNoDamageYet || time >= nextDamageTime) {
+    if (world && !(world->GetFlags() & TKZWorld::kFlagPassive) && IsAlive()) DealIntervalDamage();
+    nextDamageTime = interval < std::numeric_limits<int64_t>::max() - time ? time + interval
+                                                                           : std::numeric_limits<int64_t>::max();
+  }
   const bool alive = IsAlive();
   if (alive && !mediaActive) {
     mediaActive = 1;
@@ -225,7 +234,7 @@ void TAbsorbableOE::Update(int64_t time, int64_t elapsed) {
   animationState.Update(time);
   // An interval of 0 updates on every tick (the scheduler unschedules an
   // entity whose interval is 0).
-  if (GetUpdateInterval() == 0) ScheduleNow();
+  if (interval == 0) ScheduleNow();
 }
 
 void TAbsorbableOE::Activate(TKZWorld* world) {

@@ -102,6 +102,7 @@ class TAbsorbableOE : public TCustomOE {
  public:
   static constexpr int32_t kTaskKind = 23;
   static constexpr float kPointsUnset = -1.0f;
+  static constexpr int64_t kNoDamageYet = -1;
 
   TAbsorbableOE();
 
@@ -167,6 +168,7 @@ class TAbsorbableOE : public TCustomOE {
   TKZNodeList nodeList;
   TAbsorbTaskOffer taskOffer;  // the record of the last interaction answer
   const TREModelResource* footprintModel = nullptr;  // the state model the footprint took
+  int64_t nextDamageTime = kNoDamageYet;             // world time of the next interval damage
 
  private:
   void FireAbsorbEvent(bool last);
