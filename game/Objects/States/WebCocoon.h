@@ -85,4 +85,3 @@ class TWebCocoonOI : public TStateOI {
 };
 
 void RegisterWebCocoonClasses();
-void RegisterWebCocoonSupportClasses();
