@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   resource->model = &model;
   if (object->BindResource(resource) < 0) abort();
   TKZTransform at;
+  at.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
   at.position = {20.0f, 0.0f, 20.0f};
   object->SetWorldTransform(at, true);
   TKZEntityManagerRoot& root = running->world.GetEntityManager().GetRoot();

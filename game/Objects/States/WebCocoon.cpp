@@ -23,6 +23,8 @@ float TWebCocoonOE::GetScale() { return scaled ? cocoonScale : TStateOE::GetScal
 void TWebCocoonOE::SetAnimState(int32_t state) {
   if (state < kWrap || state > kRelease) return;
   animState = state;
+  // The state object enters it with its activation animation.
+  SetState(state, true);
 }
 
 int64_t TWebCocoonOE::GetStateDuration() const {

@@ -38,8 +38,9 @@ class TWebCocoonOE : public TStateOE {
   // Lets the victim go, then the state object's deactivation.
   void Deactivate() override;
 
-  // Puts the state machine into the state (0 to 2); any other value leaves
-  // it as it was.
+  // Puts the state machine into the state (0 to 2), entering that state of
+  // the state object with its activation; any other value leaves it as it
+  // was.
   void SetAnimState(int32_t state);
   // The current state's duration; 0 before any state.
   int64_t GetStateDuration() const;

@@ -77,6 +77,7 @@ class RiderWorld : public objecttest::ObjectWorldFixture {
     for (TERef* host : {&first, &second}) {
       host->Adopt(new PosedHost);
       TKZTransform at;
+      at.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
       at.position = {10.0f, 0.0f, 10.0f};
       host->As<PosedHost>()->SetWorldTransform(at, true);
       ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(host->As<PosedHost>()), 0);
@@ -113,6 +114,7 @@ TEST_F(RiderWorld, AnAttachedObjectRidesTheBoneAndASecondHostTakesItFromTheFirst
   EXPECT_FLOAT_EQ(at.y, 2.0f);
   EXPECT_FLOAT_EQ(at.z, 10.0f);
   TKZTransform moved;
+  moved.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
   moved.position = {20.0f, 1.0f, 30.0f};
   Host(first)->SetWorldTransform(moved, true);
   Tick();
@@ -179,6 +181,7 @@ TEST_F(RiderWorld, ACocoonFollowsItsCharacterAndKeepsItsScaleOutsideTheBehaviour
   victim->fading = true;
   victim->scaleNow = 4.0f;
   TKZTransform moved;
+  moved.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
   moved.position = {14.0f, 0.0f, 12.0f};
   victim->SetWorldTransform(moved, true);
   cocoon->Update(now, 0);

@@ -78,6 +78,7 @@ class TowerWorld : public objecttest::ObjectWorldFixture {
     objects.push_back(made);
     EXPECT_EQ(fresh->BindResource(forge), 0);
     TKZTransform at;
+    at.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
     at.position = {8.0f, 0.0f, 8.0f};
     fresh->SetWorldTransform(at, true);
     EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(fresh), 0);
@@ -186,6 +187,7 @@ TEST_F(TowerWorld, OnlyARadiusAboveZeroMakesARegion) {
   EXPECT_NE(object->region.owner, nullptr);
   EXPECT_FLOAT_EQ(object->region.sphere.radius, 3.0f);
   TKZTransform moved;
+  moved.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
   moved.position = {20.0f, 0.0f, 24.0f};
   object->SetWorldTransform(moved, true);
   EXPECT_FLOAT_EQ(object->region.sphere.centre.z, 24.0f) << "the region follows the object";
