@@ -526,10 +526,14 @@ bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
       }
       Record(command);
       return true;
+    case 20 + 3:  // camera sequence complete: what waited for it runs
+      idleTime = 0;
+      if (player) player->RunPendingActions();
+      Record(command);
+      return true;
     case 8:
     case 13:
     case 19:
-    case 20 + 3:  // camera sequence complete
     case 47:
     case 48:
     case 52:

@@ -8,6 +8,10 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Objects/ObjectServices.h"
+#include "game/Objects/Objects.h"
+#include "game/Objects/States/TowerObject.h"
+#include "render/Models/REModelResource.h"
 #include "game/Player/Player.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveIO.h"
@@ -70,6 +74,43 @@ TEST_F(TowerEventCommandWorld, TheCommandCallsTheObjectsHandlerWithItsTypeAndThr
   sent.entity = tower->id + 1000;
   EXPECT_TRUE(player.control.ExecuteCommand(&sent));
   EXPECT_EQ(tower->events.size(), 1u);
+}
+
+// A tower object with a camera sequence: the use plays the sequence first
+// and the object opens when the player's sequence completes.
+TEST_F(TowerEventCommandWorld, AUseWithACameraSequenceOpensWhenTheSequenceCompletes) {
+  RegisterObjectClasses();
+  InstallPlayerCharacterServices();
+  TREModelResource model;
+  TTowerOR forge;
+  forge.model = &model;
+  forge.kind = 5;
+  TERef towerHeld, sequenceHeld;
+  towerHeld.Adopt(new TTowerOE);
+  auto* tower = towerHeld.As<TTowerOE>();
+  ASSERT_EQ(tower->BindResource(&forge), 0);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(tower), 0);
+  sequenceHeld.Adopt(new TLocalEntity);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(sequenceHeld.As<TLocalEntity>()), 0);
+  tower->cameraSequence.target = sequenceHeld;
+  tower->cameraSequence.targetId = sequenceHeld.As<TLocalEntity>()->id;
+  auto* avatar = avatarHeld.As<TCharacterE>();
+  player.id = 900;  // as the world numbers it
+  player.AddMember(avatar);
+  ASSERT_EQ(GetObjectServices().playerOf(avatar), &player);
+  EXPECT_EQ(tower->OnUsed(avatar), 0);
+  EXPECT_EQ(tower->open, 0) << "the sequence plays first";
+  ASSERT_EQ(player.pendingActions.size(), 1u);
+  EXPECT_EQ(player.pendingActions[0].action, TTowerOE::kPendingActionOpen);
+  TERef done;
+  NewClientCommand<TCameraSequenceCompleteCommand>(done);
+  EXPECT_TRUE(player.control.ExecuteCommand(done.As<TKZClientCommand>()));
+  EXPECT_EQ(tower->open, 1);
+  EXPECT_TRUE(player.pendingActions.empty());
+  player.RemoveMember(avatar);
+  world.GetEntityManager().GetRoot().RemoveEntity(sequenceHeld.As<TLocalEntity>());
+  world.GetEntityManager().GetRoot().RemoveEntity(tower);
+  tower->UnbindResource();
 }
 
 }  // namespace
