@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "base/Math/ERandom.h"
 #include "base/Object/EList.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Objects/ObjectServices.h"
 #include "game/Objects/States/TowerObject.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "game/Settings/Campaign/PlayerTower.h"
+#include "kz/World/KZScene.h"
 #include "kz/Script/KZScript.h"
+#include "render/Models/REAnimation.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
@@ -213,6 +216,34 @@ TEST_F(TowerWorld, AutoActivationIsForAvatarsWhileNoCutSceneRuns) {
   object->OnRegionLeave(&player);
   EXPECT_EQ(Runs(), (std::vector<std::string>{"OnAutoActivate", "OnAutoDeactivate"}));
   Remove(object);
+}
+
+// The idle animation's start is a look only: the image draws it from its
+// own thread's generator, once, on entering the scene.
+TEST_F(TowerWorld, TheIdleAnimationStartsAtADrawOfTheImagesThreadGenerator) {
+  TERef idle = testsupport::Make<TREAnimationResource>();
+  ASSERT_EQ(resources.RegisterResource(idle.As<TEResource>(), "FORGE-IDLE", 4), S_OK);
+  forge->ReleaseLinks();
+  forge->idleAnimation.SetTargetByName("FORGE-IDLE");
+  ASSERT_GE(forge->ResolveLinks(), 0);
+  TERef sceneRef;
+  sceneRef.Adopt(new TKZScene);
+  TTowerOI image;
+  image.SetResource(forge);
+  SeedRandom(4321);
+  const float expected = RandomUnit();
+  SeedRandom(4321);
+  image.EnterScene(sceneRef.As<TKZScene>());
+  EXPECT_EQ(image.idleAnimation, idle.As<TEResource>());
+  EXPECT_EQ(image.idleStart, expected);
+  image.LeaveScene();
+  forge->randomizeAnimationStart = 0;
+  const uint32_t before = GetRandomState();
+  image.EnterScene(sceneRef.As<TKZScene>());
+  EXPECT_EQ(image.idleStart, 0.0f);
+  EXPECT_EQ(GetRandomState(), before) << "no draw without \"Randomize Animation Start\"";
+  image.LeaveScene();
+  image.SetResource(nullptr);
 }
 
 TEST(TowerArchive, TheResourceReadsBackAndANegativeRadiusReadsAsZero) {
