@@ -15,6 +15,8 @@
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
+#include "render/Frame/REDistortion.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -440,6 +442,28 @@ TREModelResource* TAbsorbableOI::GetCollisionMesh(int32_t level) {
   if (level != 0 || !resource || !resource->IsKindOf(TAbsorbableOR::kClassId)) return nullptr;
   auto* r = static_cast<TAbsorbableOR*>(resource);
   return alive ? r->GetModel() : r->disabledModel;
+}
+
+bool TAbsorbableOI::GetDistortionCentre(TEVector3* out) const {
+  if (!alive || !resource || !resource->IsKindOf(TAbsorbableOR::kClassId)) return false;
+  auto* r = static_cast<TAbsorbableOR*>(resource);
+  if (r->heatDistortionSize[0] == 0.0f || r->heatDistortionSize[1] == 0.0f) return false;
+  if (out) {
+    *out = transform.position;
+    out->y += r->heatDistortionSize[1] + r->heatDistortionOffset;
+  }
+  return true;
+}
+
+void TAbsorbableOI::Render(void* argument) {
+  TEVector3 centre;
+  auto* renderer = static_cast<TRERenderer*>(argument);
+  if (renderer && GetDistortionCentre(&centre)) {
+    auto* r = static_cast<TAbsorbableOR*>(resource);
+    const float at[3] = {centre.x, centre.y, centre.z};
+    AddDistortionParticle(at, &renderer->distortion, r->heatDistortionSize);
+  }
+  TCustomOI::Render(argument);
 }
 
 void RegisterAbsorbableClasses() {

@@ -195,6 +195,13 @@ class TAbsorbableOI : public TCustomOI {
   TREModelResource* GetDrawnModel(TCustomOR* custom) override;
   int32_t GetCollisionMeshCount() override { return 1; }
   TREModelResource* GetCollisionMesh(int32_t level) override;
+  // While alive and with both heat-distortion sizes non-zero, a distortion
+  // sprite of that size centred above the object (its height plus size Y
+  // plus the offset) on the renderer's distortion list; then the custom
+  // image's drawing.
+  void Render(void* argument) override;
+  // The sprite's centre, false when none is drawn.
+  bool GetDistortionCentre(TEVector3* out) const;
 
   uint8_t alive = 0;
   TAnimationStateI animationState;

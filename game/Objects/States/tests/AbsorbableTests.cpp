@@ -188,6 +188,26 @@ TEST_F(AbsorbableWorld, StoredIntervalsConvertWithNaNAsZeroAndSaturate) {
   EXPECT_EQ(damageTicks, 1);
 }
 
+TEST_F(AbsorbableWorld, AliveTheImageShowsItsHeatDistortionAboveTheObject) {
+  pool->heatDistortionSize[0] = 2.0f;
+  pool->heatDistortionSize[1] = 1.5f;
+  pool->heatDistortionOffset = 0.5f;
+  TAbsorbableOI image;
+  image.SetResource(pool);
+  image.transform.position = {4.0f, 1.0f, 6.0f};
+  image.alive = 1;
+  TEVector3 centre;
+  ASSERT_TRUE(image.GetDistortionCentre(&centre));
+  EXPECT_EQ(centre.y, 3.0f);
+  EXPECT_EQ(centre.x, 4.0f);
+  image.alive = 0;
+  EXPECT_FALSE(image.GetDistortionCentre(&centre)) << "drained";
+  image.alive = 1;
+  pool->heatDistortionSize[0] = 0.0f;
+  EXPECT_FALSE(image.GetDistortionCentre(&centre)) << "a size of 0";
+  image.SetResource(nullptr);
+}
+
 TEST(AbsorbableArchive, TheResourceAndTheEntityReadBackWhatTheyWrote) {
   RegisterObjectClasses();
   TAbsorbableOR written;
