@@ -203,6 +203,8 @@ void TTowerOE::Deactivate() {
   if (region.owner) region.owner->RemoveRegion(&region);
   cameraSequence.target.ReleaseRef();
   cameraSequence.manager = nullptr;
+  // The player may hold the object in its lists: no cycle outlives the world.
+  lastPlayer.ReleaseRef();
   if (towerControl.GetScriptManager()) towerControl.Detach();
 }
 
