@@ -1,6 +1,7 @@
 #include "game/Objects/States/WebCocoon.h"
 
 #include "game/Objects/ObjectServices.h"
+#include "kz/Entity/KZImage.h"
 
 HRESULT TWebCocoonOR::CreateEntity(TERef& out) {
   TECreateObject<TWebCocoonOE>(out);
@@ -98,6 +99,11 @@ void TWebCocoonOV::ApplyToImage(int32_t update, TKZImage* image) {
   auto* cocoon = static_cast<TWebCocoonOI*>(image);
   cocoon->scale = cocoonScale;
   cocoon->UpdateBoundingSphere();
+}
+
+void TWebCocoonOI::EnterScene(TKZScene* scene) {
+  TStateOI::EnterScene(scene);
+  if (manager && !manager->IsInUpdateSet(this)) manager->InsertUpdatedImage(this);
 }
 
 void RegisterWebCocoonClasses() {

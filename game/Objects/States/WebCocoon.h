@@ -82,6 +82,9 @@ class TWebCocoonOI : public TStateOI {
   TE_CLASS_INFO(TWebCocoonOI, TStateOI, 0x46311c)
 
  public:
+  // The state image's entry; then the image joins its manager's images
+  // updated every frame (once), as it follows a moving character.
+  void EnterScene(TKZScene* scene) override;
   float GetScale() override { return scale; }
 };
 

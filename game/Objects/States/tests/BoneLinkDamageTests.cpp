@@ -8,6 +8,7 @@
 #include "game/Objects/States/BoneLinkDamage.h"
 #include "game/Objects/States/WebCocoon.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/MakeObject.h"
 
@@ -206,6 +207,22 @@ TEST_F(RiderWorld, ADeactivatedCocoonLetsItsCharacterGoAndSetVictimBindsItAgain)
   EXPECT_EQ(cocoon->victim.Get(), victim);
   EXPECT_EQ(victim->members.members.IndexOf(cocoon), 0);
   cocoon->SetVictim(nullptr, 1.0f);
+}
+
+TEST(CocoonImage, EnteringASceneTheImageIsUpdatedEveryFrameOnce) {
+  TKZScene scene;
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({-64.0f, -64.0f, -64.0f}, {64.0f, 64.0f, 64.0f}));
+  ASSERT_EQ(scene.GetImageManager().Activate(&scene), 0);
+  TWebCocoonOI image;
+  image.AttachToManager(&scene.GetImageManager());
+  image.EnterScene(&scene);
+  image.EnterScene(&scene);
+  EXPECT_TRUE(scene.GetImageManager().IsInUpdateSet(&image));
+  EXPECT_EQ(scene.GetImageManager().GetUpdateSetSize(), 1);
+  image.LeaveScene();
+  image.DetachFromManager(&scene.GetImageManager());
+  EXPECT_FALSE(scene.GetImageManager().IsInUpdateSet(&image));
+  scene.GetImageManager().Deactivate();
 }
 
 }  // namespace
