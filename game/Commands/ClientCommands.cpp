@@ -312,6 +312,14 @@ void TSelectMistressCommand::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEnum(&choice, 4, 20);
 }
 
+TTowerEventCommand::TTowerEventCommand() : TClientCommand(58, kClientCommandFlagsDefault) {}
+void TTowerEventCommand::SerializeFields(TEStorageStream* stream) {
+  TClientCommand::SerializeFields(stream);
+  stream->SerializeIntDefault(entity, -1, 20);
+  stream->SerializeIntDefault(event, -1, 21);
+  for (int32_t i = 0; i < 3; ++i) stream->SerializeIntDefault(data[i], 0, 22 + i);
+}
+
 TFrustumFOVUpdateCommand::TFrustumFOVUpdateCommand() { typeId = 57; }
 void TFrustumFOVUpdateCommand::SerializeFields(TEStorageStream* stream) {
   TFrustumUpdateCommand::SerializeFields(stream);
@@ -393,6 +401,7 @@ void RegisterClientCommandClasses() {
   RegisterObjectClass<TGraveyardCommand>();
   RegisterObjectClass<TSelectQuestCommand>();
   RegisterObjectClass<TSelectMistressCommand>();
+  RegisterObjectClass<TTowerEventCommand>();
   RegisterObjectClass<TCheatCommand>();
   RegisterObjectClass<TFrustumCommand>();
   RegisterObjectClass<TFrustumUpdateCommand>();
@@ -438,7 +447,8 @@ void RegisterClientCommandClasses() {
       0x46083e, 0x46080b, 0x460828, 0x46080e, 0x460818, 0x460813, 0x46080f, 0x460810, 0x460812, 0x46080c,
       0x460815, 0x460816, 0x460817, 0x460819, 0x46081a, 0x46081c, 0x460821, 0x460839, 0x460822, 0x460823,
       0x46082b, 0x46082f, 0x46083c, 0x460830, 0x460834, 0x460831, 0x460833, 0x460832, 0x460835, 0x46bccf,
-      0x460837, 0x460838, 0x46083a, 0x46be1c, 0x46083f, 0x460840, 0x460811, 0x460841};
+      0x460837, 0x460838, 0x46083a, 0x46be1c, 0x46083f, 0x460840, 0x460811, 0x460841,
+      0x460842};
   for (uint32_t classId : kNetworkOrder) RegisterNetCommandClass(classId);
   g_clientCommandsRegistered = true;
 }

@@ -268,6 +268,15 @@ VT_COMMAND_CLASS(TSelectQuestCommand, TClientCommand, 0x46083d)
   int32_t quest = -1;  // 20, read default -1
 };
 
+// A tower window's event for the tower object it serves (its entity id):
+// the event type and three data words, carried out by the object's
+// HandleTowerEvent in the simulation tick.
+VT_COMMAND_CLASS(TTowerEventCommand, TClientCommand, 0x460842)
+  int32_t entity = -1;              // 20, read default -1
+  int32_t event = -1;               // 21, read default -1
+  int32_t data[3] = {0, 0, 0};      // 22-24
+};
+
 VT_COMMAND_CLASS(TSelectMistressCommand, TClientCommand, 0x46083e)
   int32_t choice = 0;  // 20, enumeration
 };

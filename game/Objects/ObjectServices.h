@@ -8,6 +8,8 @@ class TCharacterSpawnerOE;
 class TEObjectList;
 class TKZEntity;
 class TKZWorld;
+class TPlayerTower;
+struct TEMatrix4x4;
 struct TREFrustumRecord;
 
 struct TObjectServices {
@@ -42,6 +44,30 @@ struct TObjectServices {
   // Registers (watch) or withdraws the spawner's event callback on the
   // character.
   void (*watchCharacter)(TKZEntity* character, TCharacterSpawnerOE* spawner, bool watch) = nullptr;
+  // Bone-link objects. The bone's matrix index in the character's current
+  // model: -2 without a frame set, -1 when no frame has the name (or for no
+  // character).
+  int32_t (*findBone)(TKZEntity* character, const char* name) = nullptr;
+  // The bone's matrix of the character's current pose, its translation
+  // scaled by the character's scale, in the character's space: 0, or -1
+  // when the index lies outside the pose's current bones.
+  int32_t (*bonePose)(TKZEntity* character, int32_t index, TEMatrix4x4* out) = nullptr;
+  // The character's corpse has begun to fade out.
+  bool (*corpseFading)(TKZEntity* character) = nullptr;
+  // Web cocoons: true with the cocoon scale of the character's running
+  // behaviour when that is the web-cocooned one; false otherwise.
+  bool (*cocoonScale)(TKZEntity* character, float* out) = nullptr;
+  // Tower objects. The world's cut-scene manager is idle (unset: idle).
+  bool (*cutSceneIdle)(TKZWorld* world) = nullptr;
+  // The controlling player of an avatar; null for any other entity.
+  TKZEntity* (*avatarPlayer)(TKZEntity* entity) = nullptr;
+  // The player's tower state, or null.
+  TPlayerTower* (*playerTower)(TKZEntity* player) = nullptr;
+  // Appends the pending action {kind, object} to the player's list.
+  void (*addPendingAction)(TKZEntity* player, int32_t kind, TKZEntity* object) = nullptr;
+  // Adds the object (once) to the player's auto-activated objects, or
+  // removes it.
+  void (*setAutoActivated)(TKZEntity* player, TKZEntity* object, bool add) = nullptr;
 };
 // Replaces the whole record: an installer copies the record, sets its own
 // entries and sets it back.

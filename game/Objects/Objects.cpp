@@ -14,8 +14,11 @@
 #include "game/Objects/MeshDecals.h"
 #include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Trees.h"
+#include "game/Objects/States/Absorbable.h"
+#include "game/Objects/States/BoneLinkDamage.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/DamageObject.h"
+#include "game/Objects/States/TowerObject.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
 #include "game/Objects/Markers/EntryPointMarkers.h"
@@ -25,7 +28,7 @@
 #include "game/Objects/Markers/TerrainExportMarkers.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Objects/Spawners/Spawners.h"
-#include "game/Objects/WebCocoon.h"
+#include "game/Objects/States/WebCocoon.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 
@@ -60,6 +63,8 @@ void RegisterObjectSupportClasses() {
   RegisterStateObjectClasses();
   RegisterTriggerClasses();
   RegisterDamageObjectClasses();
+  RegisterTowerObjectSupportClasses();
+  RegisterAbsorbableSupportClasses();
   RegisterAreaMarkerSupportClasses();
   RegisterTransitionMarkerSupportClasses();
   RegisterBarrierMarkerSupportClasses();
@@ -80,8 +85,10 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TMarkerObjectE>();
   RegisterObjectClass<TStateOR>();
   RegisterObjectClass<TTransportableOR>();
-  RegisterObjectClass<TWebCocoonOR>();
-  RegisterObjectClass<TWebCocoonOE>();
+  RegisterWebCocoonClasses();
+  RegisterBoneLinkDamageClasses();
+  RegisterTowerObjectClasses();
+  RegisterAbsorbableClasses();
   RegisterObjectClass<TStateOE>();
   RegisterObjectClass<TStateORPD>();
   RegisterObjectClass<TTriggerOR>();

@@ -51,12 +51,14 @@ struct TWebCocoonTimings {
   int64_t releaseAnimationLength = 0;
 };
 
-// Makes web cocoons (TWebCocoonOE, game/Objects/WebCocoon.h).
+// Makes web cocoons (TWebCocoonOE, game/Objects/States/WebCocoon.h).
 class TWebCocoonOR : public TStateOR {
   TE_CLASS_INFO(TWebCocoonOR, TStateOR, 0x463119)
 
  public:
+  const char* GetTypeTag() override { return "Web Cocoon"; }
   HRESULT CreateEntity(TERef& out) override;
+  void CreatePreviewData(TERef& out) override;
 
   TWebCocoonTimings timings;
 };

@@ -4,6 +4,7 @@
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Player/PlayerRoster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,7 @@
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "game/Characters/Avatar/Avatar.h"
+#include "game/Objects/States/TowerObject.h"
 #include "game/Items/ItemReceivers.h"
 #include "kz/Entity/KZView.h"
 #include "kz/Entity/KZViewManager.h"
@@ -442,6 +444,28 @@ void InstallPlayerCharacterServices() {
     possessed->EndPossess();
   };
   objects.playerOf = items.playerOf;
+  objects.avatarPlayer = [](TKZEntity* entity) -> TKZEntity* {
+    if (!entity || !entity->IsKindOf(TAvatarE::kClassId)) return nullptr;
+    TGroupE* group = static_cast<TAvatarE*>(entity)->GetGroup();
+    return group && group->IsKindOf(TPlayerE::kClassId) ? group : nullptr;
+  };
+  objects.playerTower = [](TKZEntity* player) -> TPlayerTower* {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? &static_cast<TPlayerE*>(player)->GetTower() : nullptr;
+  };
+  objects.addPendingAction = [](TKZEntity* player, int32_t action, TKZEntity* object) {
+    if (!player || !player->IsKindOf(TPlayerE::kClassId)) return;
+    TPlayerE::PendingAction pending;
+    pending.action = action;
+    pending.entity = object;
+    static_cast<TPlayerE*>(player)->pendingActions.push_back(std::move(pending));
+  };
+  objects.setAutoActivated = [](TKZEntity* player, TKZEntity* object, bool add) {
+    if (!player || !player->IsKindOf(TPlayerE::kClassId) || !object) return;
+    std::vector<TERef>& list = static_cast<TPlayerE*>(player)->autoActivatedObjects;
+    auto at = std::find_if(list.begin(), list.end(), [object](const TERef& held) { return held.Get() == object; });
+    if (add && at == list.end()) list.emplace_back(object);
+    if (!add && at != list.end()) list.erase(at);
+  };
   // A guard marker's script assignment: the minion leaves its task (unless
   // kept) and joins its player's guard task on the marker.
   objects.assignGuard = [](TKZEntity* marker, TKZEntity* minion, bool keep) {
@@ -461,6 +485,16 @@ void InstallPlayerCharacterServices() {
     return true;
   };
   SetObjectServices(objects);
+}
+
+void TPlayerE::RunPendingActions() {
+  // An action may queue others: those wait for the next sequence.
+  std::vector<PendingAction> due;
+  due.swap(pendingActions);
+  for (PendingAction& pending : due) {
+    auto* tower = pending.entity.As<TTowerOE>();
+    if (pending.action == TTowerOE::kPendingActionOpen && tower && tower->IsActive()) tower->OpenForPlayer(this, true);
+  }
 }
 
 // ---------------------------------------------------------------------------

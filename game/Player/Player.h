@@ -209,6 +209,17 @@ class TPlayerE : public TGroupE {
   TPlayerPositionalSound pendingSound;
   void RequestPositionalSound(TEObject* set, int32_t playerId, const TEVector3& position);
   TPlayerTower tower;
+  // What waits for the player's camera sequence to finish: {action number,
+  // entity}; action 23 opens a tower object. Run and emptied when a camera
+  // sequence completes.
+  struct PendingAction {
+    int32_t action = 0;
+    TERef entity;  // TKZEntity
+  };
+  std::vector<PendingAction> pendingActions;
+  void RunPendingActions();
+  // The tower objects the avatar's presence activated, each once.
+  std::vector<TERef> autoActivatedObjects;
   TAvatarData avatarData;  // restored when the avatar starts and after each respawn
   // The minions carried into this map, made again around the avatar when
   // it spawns (then emptied).

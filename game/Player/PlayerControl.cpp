@@ -400,6 +400,16 @@ void TPlayerControl::ExecuteTowerCommand(TKZClientCommand* command) {
         tower.SetActiveQuest(static_cast<TSelectQuestCommand*>(command)->quest);
       }
       break;
+    case 58:
+      // The tower window's event reaches the object it serves in this tick.
+      if (command->IsKindOf(TTowerEventCommand::kClassId)) {
+        const auto* event = static_cast<TTowerEventCommand*>(command);
+        TKZWorld* world = GetWorld();
+        TKZEntity* entity = world ? world->GetEntityManager().FindEntityById(event->entity) : nullptr;
+        if (entity && entity->IsKindOf(TLocalEntity::kClassId))
+          static_cast<TLocalEntity*>(entity)->HandleTowerEvent(event->event, event->data);
+      }
+      break;
     case 55:
       if (command->IsKindOf(TSelectMistressCommand::kClassId)) {
         TPlayerTower::WriteSection section(tower);
@@ -495,6 +505,7 @@ bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
     case 33:
     case 54:
     case 55:
+    case 58:
       idleTime = 0;
       ExecuteTowerCommand(command);
       Record(command);
@@ -515,10 +526,14 @@ bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
       }
       Record(command);
       return true;
+    case 20 + 3:  // camera sequence complete: what waited for it runs
+      idleTime = 0;
+      if (player) player->RunPendingActions();
+      Record(command);
+      return true;
     case 8:
     case 13:
     case 19:
-    case 20 + 3:  // camera sequence complete
     case 47:
     case 48:
     case 52:

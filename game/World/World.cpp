@@ -977,6 +977,10 @@ void InstallWorldServices() {
     TPlayerE* player = own && index >= 0 && index < own->GetPlayerCount() ? own->GetPlayer(index) : nullptr;
     return player && player->control.HasFrustum() ? &player->control.GetFrustum() : nullptr;
   };
+  objects.cutSceneIdle = [](TKZWorld* world) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return !own || own->cutScenes.state == TCutSceneManager::kIdle;
+  };
   SetObjectServices(objects);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <strings.h>
 #include <utility>
 
@@ -308,6 +309,18 @@ HRESULT TKZEntity::ChangeResource(const TKZResourceChangeRequest* request, TKZWo
 // ---------------------------------------------------------------------------
 // Updates.
 
+namespace {
+
+// The time an interval after now, held at the largest time (an interval
+// read from data may be as long as the 64-bit range).
+int64_t UpdateTimeAfter(int64_t now, int64_t interval) {
+  int64_t at;
+  if (!__builtin_add_overflow(now, interval, &at)) return at;
+  return interval > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+}  // namespace
+
 int64_t TKZEntity::GetUpdateInterval() { return 0; }
 void TKZEntity::Update(int64_t, int64_t) {}
 
@@ -320,7 +333,7 @@ void TKZEntity::Tick(int64_t time) {
   if (!(flags & kFlagRescheduled)) {
     const int64_t interval = GetUpdateInterval();
     if (interval != 0)
-      ScheduleUpdate(GetEntityWorldTime() + interval);
+      ScheduleUpdate(UpdateTimeAfter(GetEntityWorldTime(), interval));
     else
       Unschedule();
   }
@@ -431,7 +444,7 @@ void TKZEntity::EnterWorld() {
     component->EnterWorld();
   });
   const uint32_t presence = GetPresenceFlags();
-  if (presence & kPresenceScheduled) ScheduleUpdate(GetEntityWorldTime() + GetUpdateInterval());
+  if (presence & kPresenceScheduled) ScheduleUpdate(UpdateTimeAfter(GetEntityWorldTime(), GetUpdateInterval()));
   if ((presence & kPresenceView) && view && manager) QueueEntityView();
 }
 

@@ -34,7 +34,10 @@
 #include "game/Objects/OwnedFactories.h"
 #include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Trees.h"
+#include "game/Objects/States/Absorbable.h"
+#include "game/Objects/States/BoneLinkDamage.h"
 #include "game/Objects/States/DamageDealer.h"
+#include "game/Objects/States/TowerObject.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
 #include "game/Objects/Markers/EntryPointMarkers.h"
@@ -44,7 +47,7 @@
 #include "game/Objects/Markers/TerrainExportMarkers.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Objects/Spawners/Spawners.h"
-#include "game/Objects/WebCocoon.h"
+#include "game/Objects/States/WebCocoon.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "game/Settings/System/DetailSettings.h"
 #include "game/Settings/System/LODCrossFader.h"
@@ -69,10 +72,6 @@ namespace {
 
 VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
 VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
-VT_OBJECT_SHELL(TTowerOE, TCustomOE, 0x464634)
-VT_OBJECT_SHELL(TTowerOR, TCustomOR, 0x464631)
-VT_OBJECT_SHELL(TAbsorbableOE, TCustomOE, 0x464641)
-VT_OBJECT_SHELL(TAbsorbableOR, TCustomOR, 0x46463e)
 VT_OBJECT_SHELL(TPushableOR, TCustomOR, 0x46304a)
 VT_OBJECT_SHELL(TPushableORPD, TCustomORPD, 0x46304b)
 VT_OBJECT_SHELL(TMinionConverterOR, TCustomOR, 0x464647)
@@ -103,11 +102,6 @@ VT_OBJECT_SHELL(TSeigeTowerOE, TMachineOE, 0x463094)
 VT_OBJECT_SHELL(TSeigeTowerOR, TMachineOR, 0x463093)
 VT_OBJECT_SHELL(TSeigeTowerOI, TMachineOI, 0x463095)
 VT_OBJECT_SHELL(TSeigeTowerOV, TMachineOV, 0x463096)
-VT_OBJECT_SHELL(TBoneLinkDamageOR, TDamageOR, 0x46bcef)
-VT_OBJECT_SHELL(TBoneLinkDamageOE, TDamageOE, 0x46bcf0)
-VT_OBJECT_SHELL(TWebCocoonORPD, TStateORPD, 0x463118)
-VT_OBJECT_SHELL(TWebCocoonOV, TStateOV, 0x46311b)
-VT_OBJECT_SHELL(TWebCocoonOI, TStateOI, 0x46311c)
 VT_OBJECT_SHELL(TPossessionObeliskOR, TPossessBarrierOR, 0x46c00d)
 VT_OBJECT_SHELL(TPossessionObeliskOI, TBarrierAreaMarkerOI, 0x46bc46)
 VT_OBJECT_SHELL(TPossessionObeliskOV, TBarrierAreaMarkerOV, 0x46bc45)
@@ -202,10 +196,10 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(75, TDamageDealerOE, 0),
     VT_OBJECT_ROW(76, TDamageDealerOR, 0),
     VT_OBJECT_ROW(77, TDamageDealerORPD, 0),
-    VT_OBJECT_ROW(78, TTowerOE, 1),
-    VT_OBJECT_ROW(79, TTowerOR, 1),
-    VT_OBJECT_ROW(80, TAbsorbableOE, 1),
-    VT_OBJECT_ROW(81, TAbsorbableOR, 1),
+    VT_OBJECT_ROW(78, TTowerOE, 0),
+    VT_OBJECT_ROW(79, TTowerOR, 0),
+    VT_OBJECT_ROW(80, TAbsorbableOE, 0),
+    VT_OBJECT_ROW(81, TAbsorbableOR, 0),
     VT_OBJECT_ROW(82, TEntryPointMarkerOE, 0),
     VT_OBJECT_ROW(83, TPushableOE, 0),
     VT_OBJECT_ROW(84, TPushableOR, 1),
@@ -258,13 +252,13 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(131, TSeigeTowerOI, 1),
     VT_OBJECT_ROW(132, TSeigeTowerOV, 1),
     VT_OBJECT_ROW(133, TDockingAreaMarkerOR, 0),
-    VT_OBJECT_ROW(134, TBoneLinkDamageOR, 1),
-    VT_OBJECT_ROW(135, TBoneLinkDamageOE, 1),
-    VT_OBJECT_ROW(136, TWebCocoonORPD, 1),
+    VT_OBJECT_ROW(134, TBoneLinkDamageOR, 0),
+    VT_OBJECT_ROW(135, TBoneLinkDamageOE, 0),
+    VT_OBJECT_ROW(136, TWebCocoonORPD, 0),
     VT_OBJECT_ROW(137, TWebCocoonOR, 0),
     VT_OBJECT_ROW(138, TWebCocoonOE, 0),
-    VT_OBJECT_ROW(139, TWebCocoonOV, 1),
-    VT_OBJECT_ROW(140, TWebCocoonOI, 1),
+    VT_OBJECT_ROW(139, TWebCocoonOV, 0),
+    VT_OBJECT_ROW(140, TWebCocoonOI, 0),
     VT_OBJECT_ROW(141, TPossessionObeliskOR, 1),
     VT_OBJECT_ROW(142, TPossessionObeliskOE, 1),
     VT_OBJECT_ROW(143, TPossessionObeliskOI, 1),

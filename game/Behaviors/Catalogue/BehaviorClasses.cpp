@@ -8,6 +8,7 @@
 #include "game/Behaviors/Combat/AttackBehavior.h"
 #include "game/Behaviors/Combat/BoltBehaviors.h"
 #include "game/Behaviors/Core/BoneAttachedBehavior.h"
+#include "game/Objects/ObjectServices.h"
 #include "game/Behaviors/Charges/ChargeBehavior.h"
 #include "game/Behaviors/Combat/ChaseBehaviors.h"
 #include "game/Behaviors/Core/DeadBehavior.h"
@@ -412,6 +413,19 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   SetInteractionTypesLookup(&ListInteractionTypes);
   InstallEnemySpottedContactHandler();
   InstallSpawnerCharacters();
+  // A web cocoon takes its character's scale only while the character is
+  // in the web-cocooned behaviour.
+  TObjectServices objects = GetObjectServices();
+  objects.cocoonScale = [](TKZEntity* character, float* out) {
+    if (!character || !character->IsKindOf(TCharacterE::kClassId)) return false;
+    const TCBehavior* running = static_cast<TCharacterE*>(character)->behaviorManager.GetRunning();
+    if (!running || !running->IsKindOf(TWebCocoonedB::kClassId) || !running->resource ||
+        !running->resource->IsKindOf(TWebCocoonedBR::kClassId))
+      return false;
+    if (out) *out = static_cast<const TWebCocoonedBR*>(running->resource)->scaleModifier;
+    return true;
+  };
+  SetObjectServices(objects);
 }
 
 #undef VT_SHELL

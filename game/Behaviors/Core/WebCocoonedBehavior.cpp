@@ -7,7 +7,7 @@
 #include "game/Characters/Core/CharacterServices.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/DamageEffects.h"
-#include "game/Objects/WebCocoon.h"
+#include "game/Objects/States/WebCocoon.h"
 #include "kz/Effects/KZEffectLinks.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"

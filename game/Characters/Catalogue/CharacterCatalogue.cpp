@@ -644,6 +644,21 @@ void RegisterCharacterClasses() {
            (static_cast<TCharacterE*>(character)->stateFlags & TCharacterE::kStateAvoidHazards) != 0;
   };
   objectServices.characterSetEntries = &CharacterSetEntries;
+  // Bone-link objects read the character's current pose; an index outside
+  // its current bones (its model changed) answers -1.
+  objectServices.findBone = [](TKZEntity* character, const char* name) -> int32_t {
+    if (!character || !character->IsKindOf(TCharacterE::kClassId) || !name) return -1;
+    return static_cast<TCharacterE*>(character)->GetMixer()->FindBoneMatrixIndex(name);
+  };
+  objectServices.bonePose = [](TKZEntity* character, int32_t index, TEMatrix4x4* out) -> int32_t {
+    if (!character || !character->IsKindOf(TCharacterE::kClassId) || !out) return -1;
+    auto* host = static_cast<TCharacterE*>(character);
+    return host->GetMixer()->CopyPoseMatrixScaled(index, out, host->GetScale()) >= 0 ? 0 : -1;
+  };
+  objectServices.corpseFading = [](TKZEntity* character) {
+    return character && character->IsKindOf(TCharacterE::kClassId) &&
+           (static_cast<TCharacterE*>(character)->stateFlags & TCharacterE::kStateDeathFade) != 0;
+  };
   objectServices.watchCharacter = &WatchSpawnedCharacter;
   SetObjectServices(objectServices);
   TTargetPriorityServices priorityServices;

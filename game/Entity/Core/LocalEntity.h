@@ -607,6 +607,9 @@ class TLocalEntity : public TKZLocalEntity {
   // A character's trigger action activates the entity: 0 or more when it
   // did; -1 here.
   virtual int32_t ActivateBy(TKZEntity* /*character*/) { return -1; }
+  // A tower window's event (type, three data words) for the entity it
+  // serves (tower objects and tower blocks); -1 here.
+  virtual int32_t HandleTowerEvent(int32_t /*type*/, const int32_t* /*data*/) { return -1; }
   // Hands up to `amount` units to the character (an absorb): the amount
   // handed over in `given`; -1 here, with nothing given.
   virtual int32_t GiveTo(TKZEntity* /*character*/, float /*amount*/, float* given) {

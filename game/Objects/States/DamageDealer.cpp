@@ -119,9 +119,11 @@ void TDamageDealerOR::CreatePreviewData(TERef& out) { TECreateObject<TDamageDeal
 
 void TDamageDealerOE::SetNodeDamageDealer(NodeDamageDealer dealer) { g_nodeDamageDealer = dealer; }
 VT_HOOK("TDamageDealerOE::SetNodeDamageDealer", g_nodeDamageDealer != nullptr)
+TDamageDealerOE::NodeDamageDealer TDamageDealerOE::GetNodeDamageDealer() { return g_nodeDamageDealer; }
 
 void TDamageDealerOE::SetHazardAvoidance(HazardAvoidance query) { g_hazardAvoidance = query; }
 VT_HOOK("TDamageDealerOE::SetHazardAvoidance", g_hazardAvoidance != nullptr)
+TDamageDealerOE::HazardAvoidance TDamageDealerOE::GetHazardAvoidance() { return g_hazardAvoidance; }
 
 TDamageDealerOR* TDamageDealerOE::GetDealerResource() const {
   return resource && resource->IsKindOf(TDamageDealerOR::kClassId) ? static_cast<TDamageDealerOR*>(resource)

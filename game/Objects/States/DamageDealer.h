@@ -53,10 +53,12 @@ class TDamageDealerOE : public TDamageOE {
   // Deals the event to the entities on the nodes (installed by the world).
   using NodeDamageDealer = int32_t (*)(const TKZNodeList& nodes, TKZWorld* world, TDamageEvent* event);
   static void SetNodeDamageDealer(NodeDamageDealer dealer);
+  static NodeDamageDealer GetNodeDamageDealer();
   // Whether a character takes hazards as blocked (its movement flag 0x100,
   // "Avoid Hazards"; installed by the world).
   using HazardAvoidance = bool (*)(TKZEntity* character);
   static void SetHazardAvoidance(HazardAvoidance query);
+  static HazardAvoidance GetHazardAvoidance();
   // How the footprint is marked for a mover: none, blocked or the second
   // (hazard) mark.
   enum HazardMark : int32_t { kMarkNone = 0, kMarkBlocked = 1, kMarkSecondary = 2 };

@@ -384,6 +384,20 @@ void TPlayerTower::ClearTowerObjectSelection(int32_t kind) {
   }
 }
 
+void TPlayerTower::SetSelectedLocation(const TLocationData& location) {
+  WriteSection section(*this);
+  tower.selectedLocation.kind = location.kind;
+  tower.selectedLocation.domain = location.domain;
+  tower.selectedLocation.map = location.map;
+  tower.selectedLocation.index = location.index;
+  tower.selectedLocation.name = location.name;
+}
+
+void TPlayerTower::SetTowerInterfaceFailureReason(int32_t reason) {
+  WriteSection section(*this);
+  tower.towerInterfaceFailureReason = reason;
+}
+
 void TPlayerTower::ApplyMapTowerSettings(const TMapTowerSettings& map) {
   {
     WriteSection section(*this);

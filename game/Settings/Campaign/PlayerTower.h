@@ -132,6 +132,9 @@ class TPlayerTower : public TEObject {
   int32_t SelectBarracksMinion(int32_t type, int32_t offset);
   int32_t SelectGraveyardMinion(int32_t index);
   void ClearTowerObjectSelection(int32_t towerObjectKind);
+  // A tower window's location choice, and the failure code of its use.
+  void SetSelectedLocation(const TLocationData& location);
+  void SetTowerInterfaceFailureReason(int32_t reason);
   void ApplyMapTowerSettings(const TMapTowerSettings& map);
   void SetLastLocation(const TLocationData& location);
 

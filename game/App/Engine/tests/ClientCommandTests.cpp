@@ -203,15 +203,16 @@ TEST_F(ClientCommands, FrustumUpdatesFillCameraFramesAndTheFieldOfViewTravelsAsA
 }
 
 TEST_F(ClientCommands, TheGamesEntriesFollowTheEnginesTwoInTheNetworkTable) {
-  ASSERT_EQ(GetNetCommandClassCount(), 60);
+  ASSERT_EQ(GetNetCommandClassCount(), 61);
   EXPECT_EQ(GetNetCommandClassId(2), 0x460800u);
   EXPECT_EQ(GetNetCommandClassId(7), 0x460805u);
   EXPECT_EQ(GetNetCommandClassId(14), TStartGameCommand::kClassId);
   EXPECT_EQ(GetNetCommandClassId(59), 0x460841u);
+  EXPECT_EQ(GetNetCommandClassId(60), TTowerEventCommand::kClassId) << "after the others: their indices stay";
   EXPECT_EQ(GetNetCommandClassIndex(TEndSpeechCommand::kClassId), -1);
   // A second registration changes nothing.
   RegisterClientCommandClasses();
-  EXPECT_EQ(GetNetCommandClassCount(), 60);
+  EXPECT_EQ(GetNetCommandClassCount(), 61);
 }
 
 // Sends the list through a bit buffer and reads it back.
@@ -361,6 +362,7 @@ const FactoryCase kFactories[] = {
     {&Make<TMachineEndUseCommand>, 0x460834, 45, 0x5}, {&Make<THaloSpellCommand>, 0x46bccf, 49, 0x5},
     {&Make<TChangeViewRadiusCommand>, 0x460838, 50, 0x5}, {&Make<TMachineToggleCameraCommand>, 0x46083c, 53, 0x5},
     {&Make<TSelectMistressCommand>, 0x46083e, 55, 0x5}, {&Make<TResetSweepCommand>, 0x460811, 56, 0x5},
+    {&Make<TTowerEventCommand>, 0x460842, 58, 0x5},
     {&Make<TFrustumFOVUpdateCommand>, 0x460841, 57, 0x7}, {&Make<TSpinAttackCommand>, 0x46be1c, 137, 0x5},
     {&Make<TAimCommand>, 0x46083f, 138, 0xF},         {&Make<TAimSelectCommand>, 0x460840, 139, 0x5},
 };

@@ -80,7 +80,9 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TBarrierAreaMarkerOE", "TBarrierAreaMarkerOR", "TMountBarrierOE", "TMountBarrierOR", "TPossessBarrierOE",
       "TPossessBarrierOR", "TTwoZoneTriggerOE", "TTwoZoneTriggerOR", "TTwoZoneTriggerRSC", "TTwoZoneTriggerSC",
       "TTwoZoneTriggerRegion", "TOozeTriggerOE", "TOozeTriggerOR", "TVisibilityTriggerOE", "TVisibilityTriggerOR",
-      "TGuardMarkerOE", "TGuardMarkerOR", "TMPControlZoneR", "TMPControlZoneE"};
+      "TGuardMarkerOE", "TGuardMarkerOR", "TMPControlZoneR", "TMPControlZoneE",
+      "TTowerOE", "TTowerOR", "TAbsorbableOE", "TAbsorbableOR", "TBoneLinkDamageOR", "TBoneLinkDamageOE",
+      "TWebCocoonORPD", "TWebCocoonOV", "TWebCocoonOI"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
   for (int32_t i = 0; i < kObjectClassRowCount; ++i)

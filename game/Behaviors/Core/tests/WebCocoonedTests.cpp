@@ -9,7 +9,7 @@
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "game/Characters/Skills/DamageEffects.h"
-#include "game/Objects/WebCocoon.h"
+#include "game/Objects/States/WebCocoon.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/ByteFixture.h"
@@ -174,6 +174,30 @@ TEST_F(WebCocoons, TheCocoonTakesTheModifierTimesTheCharactersScale) {
   EXPECT_FLOAT_EQ(behavior.cocoon.As<TWebCocoonOE>()->GetScale(), 3.0f);
   ASSERT_TRUE(props::SetFloat(&own, "Web Cocoon Scale Modifier (>= 0.0)", -1.0f));
   EXPECT_EQ(own.scaleModifier, 0.0f);
+}
+
+// Each tick the cocoon follows its character; it takes the character's
+// scale only while the character runs the web-cocooned behaviour.
+TEST_F(WebCocoons, TheCocoonFollowsItsCharacterAndScalesOnlyInTheBehaviour) {
+  Web(5000000);
+  ASSERT_TRUE(props::SetFloat(&own, "Web Cocoon Scale Modifier (>= 0.0)", 2.0f));
+  ASSERT_EQ(behavior.Start(victim), 0);
+  auto* cocoon = behavior.cocoon.As<TWebCocoonOE>();
+  ASSERT_NE(cocoon, nullptr);
+  EXPECT_FLOAT_EQ(cocoon->GetScale(), 2.0f);
+  TKZTransform moved;
+  moved.position = {24.0f, 0.0f, 21.0f};
+  moved.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  victim->SetWorldTransform(moved, true);
+  victim->scale = 3.0f;
+  cocoon->Update(0, 0);
+  EXPECT_FLOAT_EQ(cocoon->GetWorldTransform().position.x, 24.0f);
+  EXPECT_FLOAT_EQ(cocoon->GetScale(), 2.0f) << "another behaviour runs: the scale stays";
+  TERef running(&behavior);
+  victim->behaviorManager.running = running;
+  cocoon->Update(0, 0);
+  EXPECT_FLOAT_EQ(cocoon->GetScale(), 6.0f);
+  victim->behaviorManager.running = nullptr;
 }
 
 TEST_F(WebCocoons, StopFromEveryStateLeavesNoCocoonInTheWorld) {

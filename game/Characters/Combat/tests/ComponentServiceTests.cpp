@@ -9,6 +9,7 @@
 #include "game/Characters/States/ComponentCharacterServices.h"
 #include "game/Characters/States/TakeoverEffects.h"
 #include "game/Components/DamageDealers.h"
+#include "game/Objects/ObjectServices.h"
 
 namespace {
 
@@ -112,4 +113,31 @@ TEST_F(ComponentServicesTest, TheStateFlagsAreTheCharactersCommandFlagWord) {
   EXPECT_NE(services.stateFlags(&character) & 0x100u, 0u);
   TLocalEntity plain;
   EXPECT_EQ(services.stateFlags(&plain), 0u) << "not a character";
+}
+
+// Bone-link objects read the pose through the object services: the bone's
+// matrix scaled by the character's scale, and nothing for an index beyond
+// the pose's bones now (a model changed since the attachment).
+TEST_F(ComponentServicesTest, BoneLinkPosesAreBoundedByTheCurrentPose) {
+  const TObjectServices& services = GetObjectServices();
+  ASSERT_NE(services.bonePose, nullptr);
+  TCharacterMixer& mixer = *character.GetMixer();
+  mixer.poseMatrices.SetCapacity(3);
+  mixer.poseMatrices.SetCount(3);
+  for (int32_t i = 0; i < 3; ++i)
+    MatrixFromTranslation(&mixer.poseMatrices.GetMatrices()[i], {0.0f, static_cast<float>(i), 0.0f});
+  character.scaleOverride = 2.0f;
+  TEMatrix4x4 out;
+  ASSERT_EQ(services.bonePose(&character, 2, &out), 0);
+  EXPECT_EQ(out.m[3][1], 4.0f) << "scaled by the character's scale";
+  mixer.poseMatrices.SetCount(2);
+  EXPECT_EQ(services.bonePose(&character, 2, &out), -1);
+  EXPECT_EQ(services.bonePose(&character, -1, &out), -1);
+  EXPECT_EQ(services.findBone(&character, "hand"), -2) << "no frame set";
+  EXPECT_FALSE(services.corpseFading(&character));
+  character.stateFlags |= TCharacterE::kStateDeathFade;
+  EXPECT_TRUE(services.corpseFading(&character));
+  character.stateFlags &= ~TCharacterE::kStateDeathFade;
+  TLocalEntity plain;
+  EXPECT_EQ(services.bonePose(&plain, 0, &out), -1) << "not a character";
 }
