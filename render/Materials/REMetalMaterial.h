@@ -13,6 +13,8 @@
 #pragma once
 #include "render/Materials/REMaterialFamilies.h"
 
+class TEPropertyAnswer;
+
 // A distance fade: weight 1 up to Distance, falling to 0 over Range.
 class TREShaderFadeValues : public TEObject {
   TE_CLASS_INFO(TREShaderFadeValues, TEObject, 0x410653)
