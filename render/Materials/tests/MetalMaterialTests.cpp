@@ -259,6 +259,39 @@ TEST_F(MetalTest, TheReflectionMapFallsBackToTheProfileThenTheDefault) {
   renderer_.systemTextures[kDefaultReflection] = nullptr;
 }
 
+// A fading draw: the fading programs, the fade register and the metal
+// values; the sort key of the colour rows.
+TEST_F(MetalTest, AFadingDrawUploadsItsValuesAndSortsByItsPrograms) {
+  TREMetalM metal;
+  metal.specularSize = 16.0f;
+  metal.specularStrength = 0.5f;
+  metal.reflectionStrength = 0.25f;
+  info_.opacity = 0.5f;
+  ASSERT_EQ(Queue(metal), 0);
+  ASSERT_EQ(Rows(), std::vector<int32_t>{2});
+  DrawRow(2);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].vertexShader, "Metal/8");
+  EXPECT_EQ(device_.drawn[0].pixelShader, "Metal/2");
+  const std::vector<TEVector4> c10 = device_.Registers(true, 10);
+  ASSERT_EQ(c10.size(), 1u);
+  EXPECT_EQ(c10[0].x, 0.5f);
+  EXPECT_EQ(c10[0].z, -0.01f);
+  const std::vector<TEVector4> c11 = device_.Registers(true, 11);
+  ASSERT_EQ(c11.size(), 1u);
+  EXPECT_EQ(c11[0].x, 16.0f);
+  EXPECT_EQ(c11[0].y, 0.25f);
+  EXPECT_EQ(c11[0].z, 0.5f);
+  EXPECT_EQ(c11[0].w, 1.0f);
+
+  TREMetalS* s = Metal(2);
+  s->PrepareForBucket(&renderer_, 2);
+  const TREMetalPrograms& p = MetalPrograms();
+  const uint32_t byte1 = static_cast<uint32_t>(p.metalPixel[kMetalLevelFull] * 11 - 24) & 0xFFu;
+  EXPECT_EQ(s->sortState, (static_cast<uint32_t>(p.metalVertex & 0xFF) << 24) | (byte1 << 8));
+  EXPECT_EQ(s->sortDepth, 0.0f);
+}
+
 class AlphaWriteDevice : public materialtest::TMaterialDevice {
  public:
   HRESULT DrawIndexedPrimitives(int32_t type, int32_t base, int32_t vertices, int32_t start,
