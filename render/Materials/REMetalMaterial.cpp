@@ -406,8 +406,9 @@ HRESULT TREMetalS::Draw(TRERenderer* r, TREDevice* d) {
   BindMesh(d);
   BindTextures(d);
   d->SetDepthWriteEnable(flagByte & kWriteDepth);
-  TEVector4 c = colour;
-  ApplyAlphaMode(blendMode, d, &c, fade);
+  // The blend mode's colour (alpha 1 where it draws opaque) is the one
+  // uploaded.
+  ApplyAlphaMode(blendMode, d, &colour, fade);
   UploadGlowConstant(d);
   BindGlow(d);
   SetMetalConstants(d, r);
