@@ -2,8 +2,9 @@
 // (custom, custom-default, default, vertex-lit, per-pixel, interface blend,
 // fill, shadow by its low three bits; with its top three bits all set, bare
 // wind, vertex-lit wind, per-pixel wind or tree by its low two; with them
-// 110, fur, vision, relief or waterfall by its low two), the rest is read
-// as its archive; the resource is registered beside a texture its links may name, resolved, makes its live
+// 110, fur, vision, relief or waterfall by its low two; with them 100,
+// metal, WaterfallV2, default specular or a render profile list by its low
+// two), the rest is read as its archive; the resource is registered beside a texture its links may name, resolved, makes its live
 // material, and one draw of every pass goes through each row on the
 // recording device.
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "render/Frame/RERenderer.h"
 #include "render/Materials/REFurMaterial.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/REMetalMaterial.h"
 #include "render/Materials/REReliefMaterial.h"
 #include "render/Materials/RETreeMaterial.h"
 #include "render/Materials/REVisionMaterial.h"
@@ -36,6 +38,13 @@ TEResource* NewFamily(uint8_t which) {
       default: return new TRETreeMR;
     }
   }
+  if ((which >> 5) == 4) {
+    switch (which & 3) {
+      case 0: return new TREMetalMR;
+      case 1: return new TREWaterfallV2MR;
+      default: return new TREDefaultSpecularMR;
+    }
+  }
   if ((which >> 5) == 6) {
     switch (which & 3) {
       case 0: return new TREFurMR;
@@ -56,6 +65,25 @@ TEResource* NewFamily(uint8_t which) {
   }
 }
 
+// A map's profile list: read, completed, resolved against a manager
+// holding the default reflection map, its maps acquired and released.
+void RunProfileList(const uint8_t* input, size_t size) {
+  TREResourceManager manager;
+  TERef texture;
+  texture.Adopt(new TRETextureResource);
+  manager.RegisterResource(texture.As<TEResource>(), TRERenderProfile::kDefaultReflectionMap, -1);
+  TRERenderProfileList list;
+  testsupport::ReadArchive(list, input, size, false);
+  list.PrepareAfterRead();
+  list.ResolveLinks(&manager);
+  list.AcquireTextures();
+  for (int32_t i = 0; i < list.GetCount(); ++i)
+    if (TRERenderProfile* profile = list.GetProfile(i)) profile->SetAlias("NEAR");
+  (void)FindRenderProfile(&list, "default");
+  list.ReleaseTextures();
+  list.ReleaseLinks();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -65,6 +93,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
+  if ((input[0] >> 5) == 4 && (input[0] & 3) == 3) {
+    RunProfileList(input + 1, size - 1);
+    return 0;
+  }
   TRecordingDevice device;
   device.record = false;
   TREResourceManager manager;
@@ -80,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   TERef live;
   material->CreateMaterial(live);
   TRERenderer renderer;
+  if (input[0] & 0x4) renderer.effectFlags[1] |= TRERenderer::kMetalFlag;
   TERef mesh;
   mesh.Adopt(new TREMesh);
   mesh.As<TREMesh>()->weightCount = input[0] >> 5;

@@ -12,6 +12,7 @@
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/Network/KZNetCommandClassTable.h"
 #include "kz/Network/KZNetworkControlThread.h"
@@ -39,15 +40,15 @@ IKZLocalPlayers* GetLocalPlayers() { return g_localPlayers.load(std::memory_orde
 // ---------------------------------------------------------------------------
 // TKZClient
 
-void TKZClientRenderProfiles::RestoreProfileDeviceObjects(void* device) {
-  for (int32_t i = 0; i < GetCount(); ++i)
-    if (TRERenderProfile* profile = TRERenderProfileList::GetProfile(i))
-      profile->InitRenderProfile(static_cast<TEObject*>(device));
-}
+void TKZClientRenderProfiles::ResolveProfiles(TKZResourceManager* manager) { ResolveLinks(manager); }
 
-void TKZClientRenderProfiles::ReleaseProfileDeviceObjects() {
-  for (int32_t i = 0; i < GetCount(); ++i)
-    if (TRERenderProfile* profile = TRERenderProfileList::GetProfile(i)) profile->ReleaseRenderProfile();
+void TKZClientRenderProfiles::RestoreProfileDeviceObjects(void*) { AcquireTextures(); }
+
+void TKZClientRenderProfiles::ReleaseProfileDeviceObjects() { ReleaseTextures(); }
+
+void TKZClientRenderProfiles::ReleaseProfiles() {
+  ReleaseLinks();
+  SetCount(0);
 }
 
 TKZClient::TKZClient() { renderProfiles_.Adopt(new TKZClientRenderProfiles); }

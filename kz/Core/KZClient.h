@@ -110,10 +110,12 @@ class IKZRenderProfileList {
 // The client's own copy of the world's render profiles.
 class TKZClientRenderProfiles : public TRERenderProfileList, public IKZRenderProfileList {
  public:
-  void ResolveProfiles(TKZResourceManager*) override {}
+  // Links resolved against the core's resource manager, textures acquired.
+  void ResolveProfiles(TKZResourceManager* manager) override;
   void RestoreProfileDeviceObjects(void* device) override;
   void ReleaseProfileDeviceObjects() override;
-  void ReleaseProfiles() override { SetCount(0); }
+  // Links and textures released, then the list emptied.
+  void ReleaseProfiles() override;
   int32_t IndexOfProfile(const char* name) override { return FindProfile(name); }
   TEObject* GetProfile(int32_t index) override { return TRERenderProfileList::GetProfile(index); }
 };
