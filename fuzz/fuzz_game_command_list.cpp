@@ -1,5 +1,5 @@
 // Command lists from a peer over the full command class table (the engine's
-// two entries and the game's 58): every command read is a registered,
+// two entries and the game's 59): every command read is a registered,
 // networked client command of the class its index names, and the list writes
 // again.
 #include <cstddef>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   static const bool started = (StartupBaseLibrary(), RegisterGameClasses() >= 0);
   (void)started;
-  if (GetNetCommandClassCount() != 60) abort();
+  if (GetNetCommandClassCount() != 61) abort();
   plat::NetByteBuffer bytes;
   if (!bytes.Assign(data, size)) return 0;
   TERef held;
