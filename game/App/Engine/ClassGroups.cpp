@@ -43,6 +43,7 @@
 #include "game/Physics/BreakableParticle.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
+#include "game/Physics/PXObject.h"
 #include "game/Physics/PhysicsDamageObject.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Player/Player.h"
@@ -158,6 +159,7 @@ void RegisterPhysicsObjectClasses() {
   RegisterParticleExplosionClasses();
   RegisterPhysicsDamageObjectClasses();
   RegisterBreakableParticleClasses();
+  RegisterPXObjectClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {

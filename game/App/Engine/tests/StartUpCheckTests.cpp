@@ -199,6 +199,12 @@ TEST_F(StartUpCheck, TheGateRoomAndSmelterClassesAreCreated) {
     EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
 }
 
+// The physics objects, created by id with their resource's entity.
+TEST_F(StartUpCheck, ThePXObjectClassesAreCreated) {
+  for (uint32_t id : {0x46BA12u, 0x46BA10u, 0x46BA13u, 0x46BA11u, 0x46BA14u})
+    EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
+}
+
 TEST_F(StartUpCheck, NoClassIsRegisteredTwice) {
   for (int32_t i = 0; i < RefusedClassRegistrationCount(); ++i) {
     TEString name;
