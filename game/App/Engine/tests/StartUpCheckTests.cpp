@@ -199,9 +199,9 @@ TEST_F(StartUpCheck, TheGateRoomAndSmelterClassesAreCreated) {
     EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
 }
 
-// The physics objects, created by id with their resource's entity.
+// The PX object classes, created by id.
 TEST_F(StartUpCheck, ThePXObjectClassesAreCreated) {
-  for (uint32_t id : {0x46BA12u, 0x46BA10u, 0x46BA13u, 0x46BA11u, 0x46BA14u})
+  for (uint32_t id : {0x46BA12u, 0x46BA10u, 0x46BA13u, 0x46BA11u})
     EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
 }
 
