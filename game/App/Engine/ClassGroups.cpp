@@ -44,6 +44,7 @@
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
 #include "game/Physics/PXObject.h"
+#include "game/Physics/PhysicsComponents.h"
 #include "game/Physics/PhysicsDamageObject.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Player/Player.h"
@@ -160,6 +161,7 @@ void RegisterPhysicsObjectClasses() {
   RegisterPhysicsDamageObjectClasses();
   RegisterBreakableParticleClasses();
   RegisterPXObjectClasses();
+  RegisterPhysicsComponentClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {
