@@ -7,6 +7,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
+#include "game/Components/WaterFloater.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Physics/SceneDebrisWorld.h"
 #include "game/Physics/SimPhysicsParticle.h"
@@ -108,7 +109,7 @@ bool TPhysicsActorComponentR::AcceptsResource(TKZEntityResource* resource) {
 
 bool TPhysicsActorComponentR::AcceptsComponentList(TEObject* list) {
   if (ListHolds(list, TPhysicsActorComponentR::kClassId, this)) return false;
-  return !(RefusesWaterFloater() && ListHolds(list, kWaterFloaterClassId, this));
+  return !(RefusesWaterFloater() && ListHolds(list, TWaterFloaterCR::kClassId, this));
 }
 
 TPhysicsMaterialR* TPhysicsActorComponentR::GetMaterial() {
@@ -431,7 +432,8 @@ void TPhysicsDriverComponentE::Update(int64_t elapsed) {
   const bool atRest = v.x * v.x + v.y * v.y + v.z * v.z < kRestSpeedSquared;
   if (restArmed && atRest) {
     restArmed = false;
-    if (owner->IsKindOf(TCustomOE::kClassId)) static_cast<TCustomOE*>(owner)->FireScriptEvent(kEventAtRest, nullptr);
+    // A custom object raises it through its script event path.
+    if (owner->IsKindOf(TCustomOE::kClassId)) owner->RaiseScriptEvent(kEventAtRest, nullptr);
   } else if (!restArmed && !atRest) {
     restArmed = true;
   }
@@ -456,7 +458,7 @@ void TPhysicsDriverComponentE::HandleContact(TEObject* other, const TEVector3& n
     if (TPhysicsMaterialR* m = r->GetMaterial()) PlayPhysicsImpactSound(other, m, actor->GetMass(), point, world);
   if (!owner || !owner->IsKindOf(TCustomOE::kClassId)) return;
   TKZEntity* otherEntity = other && other->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(other) : nullptr;
-  static_cast<TCustomOE*>(owner)->FireScriptEvent(ContactEvent(other, normal), otherEntity);
+  owner->RaiseScriptEvent(ContactEvent(other, normal), otherEntity);
 }
 
 int32_t TPhysicsDriverComponentE::SetContactIgnoreTime(int64_t microseconds) {

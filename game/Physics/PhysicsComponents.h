@@ -34,7 +34,6 @@ class TPhysicsActorComponentR : public TTriggerableComponentR {
  public:
   static constexpr uint32_t kPropertyTypeCollisionType = 0x46BC3E;
   static constexpr int32_t kMaxCollisionType = 4;
-  static constexpr uint32_t kWaterFloaterClassId = 0x46bc81;
 
   // Triggered on activation.
   TPhysicsActorComponentR();

@@ -1,0 +1,309 @@
+// Physics actor components on entities of a running world over a fake
+// physics world: how each kind configures its actors, the driver's
+// contacts, rest events, kicks and ignore time, the presences' persistence
+// and moves, the attachment rules, and no body in a multiplayer game.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "base/Object/EProperty.h"
+#include "game/Components/WaterFloater.h"
+#include "game/Components/tests/ComponentWorld.h"
+#include "game/Objects/CustomObject.h"
+#include "game/Physics/PhysicsComponents.h"
+#include "game/Physics/tests/ParticleWorld.h"
+#include "kz/Network/KZNetworkThread.h"
+
+namespace physicscomponenttests {
+
+using physicsfake::FakeActor;
+
+// A custom object recording the script events raised on it.
+class EventObject : public TCustomOE {
+ public:
+  int32_t RaiseScriptEvent(int32_t event, TKZEntity*) override {
+    events.push_back(event);
+    return 0;
+  }
+  std::vector<int32_t> events;
+};
+
+// Other parties of a contact, by the class ids the driver asks for.
+class Terrain : public TEObject {
+  TE_CLASS_INFO(Terrain, TEObject, 0x400004F)
+};
+class Block : public TEObject {
+  TE_CLASS_INFO(Block, TEObject, 0x461030)
+};
+class Character : public TEObject {
+  TE_CLASS_INFO(Character, TEObject, 0x464016)
+};
+class StateBlockResource : public TLocalEntityResource {
+ public:
+  bool IsKindOfName(const char* name) const override {
+    return TEClassNameMatches(name, "TStateBR") || TLocalEntityResource::IsKindOfName(name);
+  }
+};
+
+class PhysicsComponents : public physicstest::ParticleWorld {
+ protected:
+  void SetUp() override {
+    ParticleWorld::SetUp();
+    RegisterPhysicsComponentClasses();
+    SetNetworkGameFlags(false, false);
+    resource.model = &model;
+  }
+  void TearDown() override {
+    SetNetworkGameFlags(false, false);
+    ParticleWorld::TearDown();
+  }
+  template <class R>
+  R* List() {
+    R* r = componentworld::ListComponent<R>(resource, listed++);
+    r->collisionType = 1;  // the model's oriented box: the test model has no collider
+    r->ownerResource = &resource;
+    return r;
+  }
+  EventObject* Place() {
+    refs.emplace_back();
+    return AddBound<EventObject>(refs.back(), &resource, 2.0f, 3.0f);
+  }
+  template <class E>
+  E* Component(TKZEntity* entity) {
+    return componentworld::FindComponent<E>(entity);
+  }
+  FakeActor* Actor(TPhysicsActorComponentE* c) { return static_cast<FakeActor*>(c->GetFirstActor()); }
+
+  TCustomOR resource;
+  int32_t listed = 0;
+  std::vector<TERef> refs;
+  Terrain terrain;
+  Block block;
+  Character character;
+};
+
+TEST_F(PhysicsComponents, ADriverMakesOneDynamicBodyInGroupThreeThatTheEntityFollows) {
+  auto* r = List<TPhysicsDriverComponentR>();
+  r->linearDamping = 0.5f;
+  EventObject* rock = Place();
+  auto* driver = Component<TPhysicsDriverComponentE>(rock);
+  ASSERT_NE(driver, nullptr);
+  ASSERT_EQ(driver->actors.size(), 1u) << "made on activation";
+  FakeActor* a = Actor(driver);
+  EXPECT_EQ(a->kind, TPXCActor::kDynamic);
+  EXPECT_EQ(a->density, 1000.0f) << "no material";
+  EXPECT_EQ(a->readBack, TPXCActor::kReadPose | TPXCActor::kReadLinearVelocity);
+  EXPECT_EQ(a->actorGroup, 3);
+  EXPECT_EQ(a->reporter, &driver->contactReporter);
+  EXPECT_EQ(a->entity, rock);
+  EXPECT_EQ(a->pose.position.x, 2.0f);
+  EXPECT_EQ(driver->contactIgnoreTimer, 200000);
+  EXPECT_NE(driver->flags & TKZEComponentE::kFlagScheduled, 0) << "on the per-tick list";
+  a->pose.position = {4.0f, 1.0f, 3.0f};
+  driver->Update(33333);
+  EXPECT_EQ(rock->GetWorldTransform().position.x, 4.0f);
+  EXPECT_EQ(FindPhysicsDriver(rock), driver);
+}
+
+TEST_F(PhysicsComponents, NegativeOrNaNDampingsStoreZero) {
+  TPhysicsDriverComponentR r;
+  for (const char* name : {"Linear Damping", "Angular Damping"}) {
+    for (float typed : {-2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+      ASSERT_TRUE(SetObjectProperty(&r, name, PropertyWordFromFloat(typed)));
+      uintptr_t word = 0;
+      ASSERT_TRUE(GetObjectProperty(&r, name, &word));
+      EXPECT_EQ(FloatFromPropertyWord(word), 0.0f) << name << " " << typed;
+    }
+    ASSERT_TRUE(SetObjectProperty(&r, name, PropertyWordFromFloat(0.75f)));
+  }
+  EXPECT_EQ(r.linearDamping, 0.75f);
+  EXPECT_EQ(r.angularDamping, 0.75f);
+}
+
+TEST_F(PhysicsComponents, ContactsAreIgnoredForTheIgnoreTimeThenRaiseTheirEvents) {
+  List<TPhysicsDriverComponentR>();
+  EventObject* rock = Place();
+  auto* driver = Component<TPhysicsDriverComponentE>(rock);
+  const TEVector3 ground = {0.0f, 0.9f, 0.436f}, at = {0.0f, 0.0f, 0.0f};
+  for (int32_t i = 0; i < 6; ++i) driver->Update(33333);  // 199,998 us
+  driver->HandleContact(&terrain, ground, at);
+  driver->Update(2);  // 200,000 us: the timer is 0, still ignoring
+  driver->HandleContact(&terrain, ground, at);
+  EXPECT_TRUE(rock->events.empty());
+  driver->Update(1);
+  struct Case {
+    TEObject* other;
+    TEVector3 normal;
+    int32_t event;
+  };
+  const Case cases[] = {
+      {&terrain, {0.0f, 0.9f, 0.436f}, 59}, {&terrain, {0.0f, 0.5f, 0.866f}, 60}, {&block, {0.0f, -0.8f, 0.6f}, 59},
+      {&block, {1.0f, 0.0f, 0.0f}, 60},     {&character, {0.0f, 1.0f, 0.0f}, 61}, {rock, {0.0f, 1.0f, 0.0f}, 62},
+  };
+  for (const Case& c : cases) {
+    rock->events.clear();
+    driver->contactReporter.OnContactPoint(nullptr, c.other, 0, c.normal, at);
+    EXPECT_EQ(rock->events, std::vector<int32_t>{c.event}) << c.normal.x << " " << c.normal.y;
+  }
+  rock->events.clear();
+  EXPECT_EQ(driver->SetContactIgnoreTime(100), 0);
+  driver->HandleContact(&terrain, ground, at);
+  EXPECT_TRUE(rock->events.empty()) << "a script's ignore time";
+}
+
+// A placed object that is no custom object, recording what reaches it.
+class PlainObject : public TObjectE {
+ public:
+  int32_t RaiseScriptEvent(int32_t event, TKZEntity*) override {
+    events.push_back(event);
+    return 0;
+  }
+  std::vector<int32_t> events;
+};
+
+TEST_F(PhysicsComponents, OnlyACustomObjectGetsEvents) {
+  List<TPhysicsDriverComponentR>();
+  TERef plainRef = Adopted(new PlainObject);
+  auto* plain = static_cast<PlainObject*>(plainRef.Get());
+  ASSERT_EQ(plain->BindResource(&resource), 0);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(plain), 0);
+  auto* driver = Component<TPhysicsDriverComponentE>(plain);
+  ASSERT_NE(driver, nullptr);
+  ASSERT_NE(driver->GetFirstActor(), nullptr);
+  driver->SetContactIgnoreTime(-1);
+  driver->HandleContact(&terrain, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  Actor(driver)->velocity = {1.0f, 0.0f, 0.0f};
+  driver->Update(33333);
+  Actor(driver)->velocity = {0.0f, 0.0f, 0.0f};
+  driver->Update(33333);
+  EXPECT_TRUE(plain->events.empty()) << "neither the hit nor the rest";
+  componentworld::TakeOut(world, plainRef);
+}
+
+TEST_F(PhysicsComponents, RestFiresOncePerStopAndNeverForABodyThatNeverMoved) {
+  List<TPhysicsDriverComponentR>();
+  EventObject* rock = Place();
+  auto* driver = Component<TPhysicsDriverComponentE>(rock);
+  FakeActor* a = Actor(driver);
+  const float speeds[] = {0.0f, 0.0f, 0.5f, 0.2f, 0.09f, 0.0f, 0.0f, 0.3f, 0.0f, 0.0f};
+  std::vector<int32_t> restTicks;
+  for (int32_t i = 0; i < 10; ++i) {
+    a->velocity = {speeds[i], 0.0f, 0.0f};
+    rock->events.clear();
+    driver->Update(33333);
+    if (!rock->events.empty()) {
+      EXPECT_EQ(rock->events, std::vector<int32_t>{58});
+      restTicks.push_back(i);
+    }
+  }
+  EXPECT_EQ(restTicks, (std::vector<int32_t>{4, 8})) << "0.09 m/s is at rest (0.0081 < 0.010000001)";
+}
+
+// Script numbers that are not finite never reach the physics world.
+TEST_F(PhysicsComponents, KicksPushAlongTheEntityAndRefuseWhatIsNotFinite) {
+  List<TPhysicsDriverComponentR>();
+  EventObject* rock = Place();
+  auto* driver = Component<TPhysicsDriverComponentE>(rock);
+  FakeActor* a = Actor(driver);
+  TKZTransform at = rock->GetWorldTransform();
+  const float h = std::sqrt(0.5f);
+  at.rotation = {0.0f, h, 0.0f, h};  // 90 degrees about y: forward is +x
+  rock->SetWorldTransform(at, true);
+  ASSERT_EQ(driver->KickForwards(10.0f, true), 0);
+  EXPECT_NEAR(a->force.x, 10.0f, 1e-4f);
+  EXPECT_NEAR(a->force.z, 0.0f, 1e-4f);
+  at.rotation = {h, 0.0f, 0.0f, h};  // 90 degrees about x: forward is -y
+  rock->SetWorldTransform(at, true);
+  ASSERT_EQ(driver->KickForwards(10.0f, true), 0);
+  EXPECT_EQ(a->force.x, 0.0f);
+  EXPECT_EQ(a->force.y, 0.0f) << "level: no vertical part, nothing left";
+  const int32_t pushes = a->pushes;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(driver->ApplyForce(nan, 0.0f, 0.0f), -1);
+  EXPECT_EQ(driver->ApplyForce(0.0f, inf, 0.0f), -1);
+  EXPECT_EQ(driver->KickForwards(nan, false), -1);
+  EXPECT_EQ(a->pushes, pushes);
+  EXPECT_EQ(driver->ApplyForce(1.0f, 2.0f, 3.0f), 0);
+  EXPECT_EQ(a->force.z, 3.0f);
+}
+
+TEST_F(PhysicsComponents, WithoutAnActorTheOperationsAnswerMinusOne) {
+  SetNetworkGameFlags(true, false);  // lock-step: no body
+  List<TPhysicsDriverComponentR>();
+  EventObject* rock = Place();
+  auto* driver = Component<TPhysicsDriverComponentE>(rock);
+  ASSERT_NE(driver, nullptr);
+  EXPECT_TRUE(driver->actors.empty());
+  EXPECT_TRUE(physics.actors.empty()) << "a multiplayer game creates no actor";
+  EXPECT_EQ(driver->ApplyForce(1.0f, 0.0f, 0.0f), -1);
+  EXPECT_EQ(driver->KickForwards(1.0f, false), -1);
+  EXPECT_EQ(driver->SetContactIgnoreTime(5), -1);
+  driver->Execute();
+  EXPECT_TRUE(physics.actors.empty());
+}
+
+TEST_F(PhysicsComponents, OneBodyComponentPerResourceAndTheKindsRefusals) {
+  auto* presence = List<TPhysicsStaticPresenceComponentR>();
+  TPhysicsDriverComponentR second;
+  TPhysicsMovingPresenceComponentR moving;
+  EXPECT_FALSE(second.AcceptsComponentList(&resource.dynamicComponents));
+  EXPECT_FALSE(moving.AcceptsComponentList(&resource.dynamicComponents));
+  EXPECT_TRUE(presence->AcceptsComponentList(&resource.dynamicComponents)) << "itself is no other";
+  TEObjectList withFloater;
+  TERef floater = Adopted(new TWaterFloaterCR);
+  withFloater.Add(floater.Get());
+  EXPECT_FALSE(second.AcceptsComponentList(&withFloater));
+  EXPECT_FALSE(presence->AcceptsComponentList(&withFloater));
+  EXPECT_TRUE(moving.AcceptsComponentList(&withFloater)) << "only the static presence and the drivers";
+}
+
+TEST_F(PhysicsComponents, AStateBlocksStaticPresenceIsNeverPersistentNorOffersTheKillSwitch) {
+  TPhysicsStaticPresenceComponentR presence;
+  EXPECT_TRUE(presence.IsPersistent());
+  uintptr_t word = 0;
+  EXPECT_TRUE(GetObjectProperty(&presence, "Kill Presence With Entity", &word));
+  presence.killWithEntity = true;
+  EXPECT_FALSE(presence.IsPersistent());
+  presence.killWithEntity = false;
+  StateBlockResource stateBlock;
+  presence.ownerResource = &stateBlock;
+  EXPECT_FALSE(presence.IsPersistent());
+  EXPECT_FALSE(GetObjectProperty(&presence, "Kill Presence With Entity", &word));
+}
+
+TEST_F(PhysicsComponents, APersistentStaticPresenceOutlivesItsEntity) {
+  List<TPhysicsStaticPresenceComponentR>();
+  EventObject* ruin = Place();
+  auto* presence = Component<TPhysicsStaticPresenceComponentE>(ruin);
+  ASSERT_NE(presence, nullptr);
+  ASSERT_EQ(physics.actors.size(), 1u);
+  FakeActor* body = physics.Actor(0);
+  EXPECT_EQ(body->shapeGroup, 2);
+  EXPECT_EQ(body->actorGroup, 1);
+  EXPECT_EQ(body->kind, TPXCActor::kStatic);
+  EXPECT_TRUE(presence->actors.empty()) << "handed to the physics world";
+  world.GetEntityManager().GetRoot().RemoveEntity(ruin);
+  EXPECT_EQ(physics.releasedActors, 0) << "keeps colliding after the entity went";
+}
+
+TEST_F(PhysicsComponents, AMovingPresenceIsKinematicAndFollowsEveryMove) {
+  List<TPhysicsMovingPresenceComponentR>();
+  EventObject* lift = Place();
+  auto* presence = Component<TPhysicsMovingPresenceComponentE>(lift);
+  FakeActor* a = Actor(presence);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->kind, TPXCActor::kKinematic);
+  EXPECT_EQ(a->actorGroup, 4);
+  TKZTransform at = lift->GetWorldTransform();
+  for (float y : {1.0f, 2.5f, -3.0f}) {
+    at.position.y = y;
+    lift->SetWorldTransform(at, true);
+    EXPECT_EQ(a->pose.position.y, y);
+  }
+  world.GetEntityManager().GetRoot().RemoveEntity(lift);
+  EXPECT_EQ(physics.releasedActors, 1) << "not persistent: released with the entity";
+}
+
+}  // namespace physicscomponenttests
