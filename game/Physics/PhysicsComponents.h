@@ -220,7 +220,7 @@ class TPhysicsDriverComponentE : public TPhysicsActorComponentE {
   void LeaveWorld() override;
   // The per-tick update, with the time elapsed since the last one.
   void ScheduledTick(int64_t time) override;
-  void Update(int64_t elapsed);
+  virtual void Update(int64_t elapsed);
   void HandleContact(TEObject* other, const TEVector3& normal, const TEVector3& point);
   // The event a contact raises: 59 or 60 for the terrain or a block by the
   // normal's steepness, 61 a character, 62 anything else.

@@ -43,6 +43,7 @@
 #include "game/Physics/BreakableParticle.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
+#include "game/Physics/FloatingDriver.h"
 #include "game/Physics/PXObject.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "game/Physics/PhysicsDamageObject.h"
@@ -162,6 +163,7 @@ void RegisterPhysicsObjectClasses() {
   RegisterBreakableParticleClasses();
   RegisterPXObjectClasses();
   RegisterPhysicsComponentClasses();
+  RegisterFloatingDriverClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {

@@ -12,6 +12,7 @@
 #include "game/Components/WaterFloater.h"
 #include "game/Components/tests/ComponentWorld.h"
 #include "game/Objects/CustomObject.h"
+#include "game/Physics/FloatingDriver.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "game/Physics/tests/ParticleWorld.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -304,6 +305,86 @@ TEST_F(PhysicsComponents, AMovingPresenceIsKinematicAndFollowsEveryMove) {
   }
   world.GetEntityManager().GetRoot().RemoveEntity(lift);
   EXPECT_EQ(physics.releasedActors, 1) << "not persistent: released with the entity";
+}
+
+}  // namespace physicscomponenttests
+
+namespace physicscomponenttests {
+
+class FloatingDrivers : public PhysicsComponents {
+ protected:
+  void SetUp() override {
+    PhysicsComponents::SetUp();
+    RegisterFloatingDriverClasses();
+    map.GetTerrainData().waterLevel = 1.0f;
+    floater = List<TWaterFloaterPhysicsDriverCR>();
+  }
+  // A barrel dropped from y = 3: the body falls 0.5 m a tick at 2 m/s down.
+  EventObject* Drop(TWaterFloaterPhysicsDriverCE** driver) {
+    EventObject* barrel = Place();
+    *driver = Component<TWaterFloaterPhysicsDriverCE>(barrel);
+    EXPECT_NE(*driver, nullptr);
+    return barrel;
+  }
+  // Ticks until the body is gone (at most 20); the tick it went on, -1 never.
+  int32_t FallUntilFloating(TWaterFloaterPhysicsDriverCE* d, float startY) {
+    FakeActor* a = Actor(d);
+    a->pose.position.y = startY;
+    for (int32_t tick = 0; tick < 20; ++tick) {
+      if (!d->GetFirstActor()) return tick - 1;
+      a->velocity = {0.0f, -2.0f, 0.0f};
+      d->Update(33333);
+      a->pose.position.y -= 0.5f;
+    }
+    return d->GetFirstActor() ? -1 : 19;
+  }
+
+  TWaterFloaterPhysicsDriverCR* floater = nullptr;
+};
+
+TEST_F(FloatingDrivers, ADropFloatsOnTheFirstTickAtOrBelowTheTriggerHeight) {
+  TWaterFloaterPhysicsDriverCE* d = nullptr;
+  EventObject* barrel = Drop(&d);
+  EXPECT_EQ(d->triggerHeight, 1.0f) << "the water level plus the trigger offset 0";
+  // Heights 3, 2.5, 2, 1.5, 1: the fifth tick is at the water level.
+  EXPECT_EQ(FallUntilFloating(d, 3.0f), 4);
+  EXPECT_TRUE(d->IsFloating());
+  EXPECT_EQ(physics.releasedActors, 1);
+  EXPECT_EQ(barrel->GetWorldTransform().position.y, 1.0f);
+  EXPECT_FLOAT_EQ(d->bobValue.velocity, -1.0f) << "carry-over 0.5 of -2 m/s";
+}
+
+TEST_F(FloatingDrivers, CarryOverIsClampedAndZeroStartsStill) {
+  struct Case {
+    float typed, stored;
+  };
+  for (const Case& c : {Case{1.5f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.25f, 0.25f}}) {
+    ASSERT_TRUE(SetObjectProperty(floater, "Velocity Carry Over", PropertyWordFromFloat(c.typed)));
+    EXPECT_EQ(floater->velocityCarryOver, c.stored) << c.typed;
+  }
+  floater->velocityCarryOver = 0.0f;
+  TWaterFloaterPhysicsDriverCE* d = nullptr;
+  Drop(&d);
+  ASSERT_GE(FallUntilFloating(d, 2.0f), 0);
+  EXPECT_EQ(d->bobValue.velocity, 0.0f);
+}
+
+TEST_F(FloatingDrivers, ItSettlesAtTheFloatOffsetAndThenRaisesTheRestEventOnce) {
+  floater->floatOffset = -0.5f;
+  floater->bob.drain = 2.0f;
+  floater->bob.positiveMultiplier = floater->bob.negativeMultiplier = 20.0f;
+  TWaterFloaterPhysicsDriverCE* d = nullptr;
+  EventObject* barrel = Drop(&d);
+  ASSERT_GE(FallUntilFloating(d, 2.0f), 0);
+  barrel->events.clear();
+  int32_t rests = 0;
+  for (int32_t tick = 0; tick < 3000; ++tick) {
+    d->Update(33333);
+    for (int32_t e : barrel->events) rests += e == 58 ? 1 : 0;
+    barrel->events.clear();
+  }
+  EXPECT_NEAR(barrel->GetWorldTransform().position.y, 0.5f, 1e-3f) << "half a metre under the water at 1";
+  EXPECT_EQ(rests, 1);
 }
 
 }  // namespace physicscomponenttests

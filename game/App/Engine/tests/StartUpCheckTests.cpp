@@ -208,9 +208,9 @@ TEST_F(StartUpCheck, ThePXObjectClassesAreCreated) {
 // The physics actor components, resources and live components, created by
 // id and kind of the family's bases.
 TEST_F(StartUpCheck, ThePhysicsActorComponentClassesAreCreated) {
-  const uint32_t resources[] = {0x46BC3Cu, 0x46BC42u, 0x46BC79u, 0x46BC40u};
-  const uint32_t components[] = {0x46BC3Du, 0x46BC41u, 0x46BC78u, 0x46BC3Fu};
-  for (int32_t i = 0; i < 4; ++i) {
+  const uint32_t resources[] = {0x46BC3Cu, 0x46BC42u, 0x46BC79u, 0x46BC40u, 0x46C016u};
+  const uint32_t components[] = {0x46BC3Du, 0x46BC41u, 0x46BC78u, 0x46BC3Fu, 0x46C015u};
+  for (int32_t i = 0; i < 5; ++i) {
     TERef made;
     ASSERT_GE(CreateObjectByClassId(resources[i], made), 0) << std::hex << resources[i];
     EXPECT_TRUE(made->IsKindOf(0x46BC3Cu) && made->IsKindOfName("TTriggerableComponentR"));
