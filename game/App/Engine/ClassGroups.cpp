@@ -43,6 +43,7 @@
 #include "game/Physics/BreakableParticle.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
+#include "game/Physics/DebrisComponents.h"
 #include "game/Physics/FloatingDriver.h"
 #include "game/Physics/PXObject.h"
 #include "game/Physics/PhysicsComponents.h"
@@ -164,6 +165,7 @@ void RegisterPhysicsObjectClasses() {
   RegisterPXObjectClasses();
   RegisterPhysicsComponentClasses();
   RegisterFloatingDriverClasses();
+  RegisterDebrisComponentClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {

@@ -217,6 +217,12 @@ TEST_F(StartUpCheck, ThePhysicsActorComponentClassesAreCreated) {
     ASSERT_GE(CreateObjectByClassId(components[i], made), 0) << std::hex << components[i];
     EXPECT_TRUE(made->IsKindOf(0x46BC3Du) && made->IsKindOfName("ttriggerablecomponente"));
   }
+  // The fragments and particle explosion components.
+  for (uint32_t id : {0x46BB16u, 0x46BB17u, 0x46BB1Bu, 0x46BB1Cu}) {
+    TERef made;
+    ASSERT_GE(CreateObjectByClassId(id, made), 0) << std::hex << id;
+    EXPECT_TRUE(made->IsKindOf(0x46BB19u) || made->IsKindOf(0x46BB18u)) << std::hex << id;
+  }
 }
 
 TEST_F(StartUpCheck, NoClassIsRegisteredTwice) {
