@@ -388,3 +388,54 @@ TEST_F(FloatingDrivers, ItSettlesAtTheFloatOffsetAndThenRaisesTheRestEventOnce) 
 }
 
 }  // namespace physicscomponenttests
+
+namespace physicscomponenttests {
+
+TPXCWorld* g_bullet = nullptr;
+
+// A Bullet world with gravity and the ground at y = 0.
+class BulletDrivers : public PhysicsComponents {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PXCSystem::InitializePXC(plat::physics::Backend::kBullet), 0);
+    g_bullet = PXCSystem::CreateWorld();
+    ASSERT_NE(g_bullet, nullptr);
+    PhysicsWorldDesc desc;
+    desc.gravity = {0.0f, -9.8f, 0.0f};
+    ASSERT_EQ(g_bullet->Init(desc), 0);
+    g_bullet->CreateActor()->AddPlaneShape({0.0f, 1.0f, 0.0f, 0.0f}, "Ground");
+    PhysicsComponents::SetUp();
+    SetGamePhysicsWorldSource([](TKZWorld*) { return g_bullet; });
+  }
+  void TearDown() override {
+    PhysicsComponents::TearDown();
+    PXCSystem::ReleaseWorld(g_bullet);
+    g_bullet = nullptr;
+    PXCSystem::ShutdownPXC();
+  }
+  void Tick(TPhysicsDriverComponentE* driver) {
+    g_bullet->Step(33333);
+    driver->Update(33333);
+  }
+};
+
+// The kick "KickPhysicsDriverTowards" gives with level on: towards the
+// target along the ground only.
+TEST_F(BulletDrivers, ALevelKickTowardsATargetRollsTheRockAlongTheGround) {
+  List<TPhysicsDriverComponentR>();
+  EventObject* rock = Place();  // at (2, 0, 3), resting on the ground
+  auto* driver = Component<TPhysicsDriverComponentE>(rock);
+  ASSERT_NE(driver->GetFirstActor(), nullptr);
+  for (int32_t i = 0; i < 5; ++i) Tick(driver);
+  const TEVector3 start = rock->GetWorldTransform().position;
+  // Towards (8, 5, 11): (6, 0, 8) level, of length 10, times the strength.
+  ASSERT_EQ(driver->ApplyForce(0.6f * 30000.0f, 0.0f, 0.8f * 30000.0f), 0);
+  for (int32_t i = 0; i < 10; ++i) Tick(driver);
+  const TEVector3 end = rock->GetWorldTransform().position;
+  const float dx = end.x - start.x, dz = end.z - start.z;
+  EXPECT_GT(dx, 0.01f) << "it moved";
+  EXPECT_NEAR(dz / dx, 0.8f / 0.6f, 0.05f) << "towards the target";
+  EXPECT_NEAR(end.y, start.y, 0.05f) << "along the ground";
+}
+
+}  // namespace physicscomponenttests
