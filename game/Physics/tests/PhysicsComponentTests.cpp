@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -15,7 +16,10 @@
 #include "game/Physics/FloatingDriver.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "game/Physics/tests/ParticleWorld.h"
+#include "game/Physics/SceneDebrisWorld.h"
+#include "kz/Core/KZCore.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZWorldClock.h"
 
 namespace physicscomponenttests {
 
@@ -436,6 +440,65 @@ TEST_F(BulletDrivers, ALevelKickTowardsATargetRollsTheRockAlongTheGround) {
   EXPECT_GT(dx, 0.01f) << "it moved";
   EXPECT_NEAR(dz / dx, 0.8f / 0.6f, 0.05f) << "towards the target";
   EXPECT_NEAR(end.y, start.y, 0.05f) << "along the ground";
+}
+
+}  // namespace physicscomponenttests
+
+namespace physicscomponenttests {
+
+// The render side's presence messages: 24 on creation with the kind's
+// flags, 25 on release unless the presence is persistent.
+TEST_F(PhysicsComponents, PresencesTellTheRenderSideAndAPersistentOneIsNeverRemoved) {
+  TKZCore core;
+  ASSERT_EQ(core.GetRings().SetUpViewRing(), S_OK);
+  world.SetCore(&core);
+  ClaimSimulationThread();  // this thread runs the entities, as the simulation thread would
+  struct Seen {
+    std::vector<int32_t> types;
+    std::vector<uint8_t> flags;
+    std::vector<int32_t> ids;
+  };
+  auto drain = [&core](Seen* seen) {
+    core.GetRings().ProcessViewMessages(
+        [](void* context, int32_t type, const void* payload, int32_t length) {
+          auto* s = static_cast<Seen*>(context);
+          s->types.push_back(type);
+          if (type == 24 && length == static_cast<int32_t>(sizeof(TPresenceAddRecord))) {
+            TPresenceAddRecord record;
+            std::memcpy(&record, payload, sizeof record);
+            s->flags.push_back(record.flags);
+            s->ids.push_back(record.entityId);
+          }
+        },
+        seen);
+  };
+  struct Case {
+    bool moving;
+    uint8_t flags;
+    std::vector<int32_t> types;
+  };
+  const Case cases[] = {
+      {false, TPresenceAddRecord::kPersistent | TPresenceAddRecord::kStatic, {24}},
+      {true, TPresenceAddRecord::kDynamic, {24, 25}},
+  };
+  for (const Case& c : cases) {
+    resource.dynamicComponents.SetCount(0);
+    listed = 0;
+    if (c.moving)
+      List<TPhysicsMovingPresenceComponentR>();
+    else
+      List<TPhysicsStaticPresenceComponentR>();
+    EventObject* object = Place();
+    world.GetEntityManager().GetRoot().RemoveEntity(object);
+    Seen seen;
+    drain(&seen);
+    EXPECT_EQ(seen.types, c.types) << c.moving;
+    ASSERT_EQ(seen.flags.size(), 1u);
+    EXPECT_EQ(seen.flags[0], c.flags);
+    EXPECT_EQ(seen.ids[0], object->id);
+  }
+  ReleaseSimulationThread();
+  world.SetCore(nullptr);
 }
 
 }  // namespace physicscomponenttests
