@@ -84,6 +84,9 @@ void TPXObjectE::Activate(TKZWorld* world) {
 }
 
 void TPXObjectE::Deactivate() {
+  // The body stays; other bodies' contacts must no longer name this object.
+  if (actor_)
+    if (TPXCWorld* physics = GetGamePhysicsWorld(GetEntityWorld())) physics->ForgetEntity(this);
   actor_ = nullptr;
   TObjectE::Deactivate();
 }

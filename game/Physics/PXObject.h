@@ -50,7 +50,8 @@ class TPXObjectE : public TObjectE {
   // Creates the actor asleep at the object's pose.
   void Activate(TKZWorld* world) override;
   // Forgets the actor without releasing it (the physics world keeps the
-  // body until it shuts down), then the object's deactivation.
+  // body until it shuts down, no longer naming this object), then the
+  // object's deactivation.
   void Deactivate() override;
 
   // The actor in the world's physics world, made once: null without a

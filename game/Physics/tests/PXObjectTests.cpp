@@ -127,6 +127,7 @@ TEST_F(PXObjects, TheObjectFollowsItsActorAndForgetsItWithoutReleasingIt) {
   world.GetEntityManager().GetRoot().RemoveEntity(o);
   EXPECT_EQ(o->GetActor(), nullptr);
   EXPECT_EQ(physics.releasedActors, 0) << "the physics world keeps the body";
+  EXPECT_EQ(physics.forgotten, std::vector<void*>{o}) << "its contacts no longer name the object";
 }
 
 TEST_F(PXObjects, WithoutAPhysicsWorldAsInANetworkedMatchNoActorIsMade) {

@@ -291,6 +291,7 @@ TEST_F(PhysicsComponents, APersistentStaticPresenceOutlivesItsEntity) {
   EXPECT_TRUE(presence->actors.empty()) << "handed to the physics world";
   world.GetEntityManager().GetRoot().RemoveEntity(ruin);
   EXPECT_EQ(physics.releasedActors, 0) << "keeps colliding after the entity went";
+  EXPECT_EQ(physics.forgotten, std::vector<void*>{ruin});
 }
 
 TEST_F(PhysicsComponents, AMovingPresenceIsKinematicAndFollowsEveryMove) {
