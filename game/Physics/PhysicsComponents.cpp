@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Memory/EHeap.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
@@ -458,6 +459,9 @@ void TPhysicsDriverComponentE::HandleContact(TEObject* other, const TEVector3& n
     if (TPhysicsMaterialR* m = r->GetMaterial()) PlayPhysicsImpactSound(other, m, actor->GetMass(), point, world);
   if (!owner || !owner->IsKindOf(TCustomOE::kClassId)) return;
   TKZEntity* otherEntity = other && other->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(other) : nullptr;
+  // The contact arrives inside the physics step: what the script makes
+  // belongs to the world's heap.
+  TEHeapScopeGuard heap(world ? world->GetCreationHeap() : GetThreadHeap());
   owner->RaiseScriptEvent(ContactEvent(other, normal), otherEntity);
 }
 
