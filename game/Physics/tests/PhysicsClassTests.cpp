@@ -86,3 +86,82 @@ TEST(PhysicsClasses, EveryRowIsCreatedByIdAndIsKindOfItsBaseByIdAndName) {
 }
 
 }  // namespace physicsclasstests
+
+#include <algorithm>
+#include <vector>
+
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace physicsclasstests {
+
+using testsupport::ArchiveChunk;
+using testsupport::ArchiveEntries;
+using testsupport::ReadArchive;
+using testsupport::WriteArchive;
+
+// The stored forms by their field ids: read from hand-made chunks, and the
+// writer's ids for values off their defaults.
+TEST(PhysicsStoredForms, TheFloatingDriverReadsEveryFieldOfItsChain) {
+  TWaterFloaterPhysicsDriverCR read;
+  ASSERT_TRUE(ReadArchive(read, ArchiveChunk()
+                                    .Int(40, 2)
+                                    .Int(51, 3)
+                                    .Byte(52, 0)
+                                    .Float(61, 0.25f)
+                                    .Float(62, 0.5f)
+                                    .Byte(63, 1)
+                                    .Float(64, 0.75f)
+                                    .Float(72, -0.5f)
+                                    .Chunk(73, ArchiveChunk().Float(22, 0.4f))
+                                    .Float(74, 0.1f)
+                                    .Float(75, 0.3f)
+                                    .Bytes()));
+  EXPECT_EQ(read.triggerType, 2);
+  EXPECT_EQ(read.collisionType, 3);
+  EXPECT_FALSE(read.renderPresence);
+  EXPECT_EQ(read.linearDamping, 0.25f);
+  EXPECT_EQ(read.angularDamping, 0.5f);
+  EXPECT_TRUE(read.playImpactSound);
+  EXPECT_EQ(read.contactIgnoreTime, 0.75f);
+  EXPECT_EQ(read.floatOffset, -0.5f);
+  EXPECT_EQ(read.bob.drain, 0.4f);
+  EXPECT_EQ(read.triggerOffset, 0.1f);
+  EXPECT_EQ(read.velocityCarryOver, 0.3f);
+  // Defaults of an empty chunk: collision type 2, a render-side presence,
+  // 0.2 s ignore time, half the velocity carried. The trigger type's stored
+  // default is the triggerable's (2): a new resource starts at 1 (on
+  // activation) and so stores it.
+  TWaterFloaterPhysicsDriverCR empty;
+  EXPECT_EQ(empty.triggerType, 1);
+  std::vector<int32_t> fresh;
+  for (const auto& entry : ArchiveEntries(WriteArchive(empty))) fresh.push_back(entry.first);
+  EXPECT_EQ(std::count(fresh.begin(), fresh.end(), 40), 1);
+  ASSERT_TRUE(ReadArchive(empty, ArchiveChunk().Bytes()));
+  EXPECT_EQ(empty.triggerType, 2);
+  EXPECT_EQ(empty.collisionType, 2);
+  EXPECT_TRUE(empty.renderPresence);
+  EXPECT_EQ(empty.contactIgnoreTime, 0.2f);
+  EXPECT_EQ(empty.velocityCarryOver, 0.5f);
+  std::vector<int32_t> ids;
+  for (const auto& entry : ArchiveEntries(WriteArchive(read))) ids.push_back(entry.first);
+  for (int32_t id : {51, 52, 61, 62, 63, 64, 72, 73, 74, 75})
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id;
+}
+
+TEST(PhysicsStoredForms, PXObjectsAndStaticPresencesKeepTheirFields) {
+  TPXObjectR px;
+  ASSERT_TRUE(ReadArchive(px, ArchiveChunk()
+                                  .String(31, "Packs\\Crates\\crate.obj")
+                                  .StringList(32, {"Lid", "Body"})
+                                  .Bytes()));
+  EXPECT_STREQ(px.objFileName.CStr(), "Packs\\Crates\\crate.obj");
+  ASSERT_EQ(px.objGroups.GetCount(), 2);
+  EXPECT_STREQ(px.objGroups.GetItem(1)->CStr(), "Body");
+  TPhysicsStaticPresenceComponentR presence;
+  ASSERT_TRUE(ReadArchive(presence, ArchiveChunk().Byte(60, 1).Bytes()));
+  EXPECT_TRUE(presence.killWithEntity);
+  EXPECT_FALSE(presence.IsPersistent());
+}
+
+}  // namespace physicsclasstests
