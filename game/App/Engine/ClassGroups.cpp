@@ -43,10 +43,7 @@
 #include "game/Physics/BreakableParticle.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
-#include "game/Physics/DebrisComponents.h"
-#include "game/Physics/FloatingDriver.h"
-#include "game/Physics/PXObject.h"
-#include "game/Physics/PhysicsComponents.h"
+#include "game/Physics/PhysicsClasses.h"
 #include "game/Physics/PhysicsDamageObject.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Player/Player.h"
@@ -157,15 +154,8 @@ void RegisterProjectileClasses() {
 }
 void RegisterPhysicsObjectClasses() {
   RegisterPhysicsResourceClasses();
-  RegisterSimPhysicsParticleClasses();
-  RegisterFragmentListClasses();
-  RegisterParticleExplosionClasses();
-  RegisterPhysicsDamageObjectClasses();
+  RegisterPhysicsModuleClasses();
   RegisterBreakableParticleClasses();
-  RegisterPXObjectClasses();
-  RegisterPhysicsComponentClasses();
-  RegisterFloatingDriverClasses();
-  RegisterDebrisComponentClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {

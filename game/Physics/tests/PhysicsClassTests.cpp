@@ -11,6 +11,7 @@
 #include "game/Physics/DebrisComponents.h"
 #include "game/Physics/FloatingDriver.h"
 #include "game/Physics/PXObject.h"
+#include "game/Physics/PhysicsClasses.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "game/Physics/PhysicsDamageObject.h"
 #include "game/Physics/SimPhysicsParticle.h"
@@ -24,14 +25,7 @@ TEST(PhysicsClasses, EveryRowIsCreatedByIdAndIsKindOfItsBaseByIdAndName) {
   RegisterTriggerableComponentClasses();
   RegisterPhysicsSettingsClasses();
   RegisterPhysicsResourceClasses();
-  RegisterSimPhysicsParticleClasses();
-  RegisterFragmentListClasses();
-  RegisterParticleExplosionClasses();
-  RegisterPhysicsDamageObjectClasses();
-  RegisterPXObjectClasses();
-  RegisterPhysicsComponentClasses();
-  RegisterFloatingDriverClasses();
-  RegisterDebrisComponentClasses();
+  RegisterPhysicsModuleClasses();
   struct Row {
     uint32_t id;
     const char* name;
@@ -69,6 +63,16 @@ TEST(PhysicsClasses, EveryRowIsCreatedByIdAndIsKindOfItsBaseByIdAndName) {
       {0x46BB15, "TPhysicsMaterialLibrary", 0x4000060, "TKZResourcePackLibrary"},
       {0x46BCEE, "TPhysicsModelResourceLink", 0x410071, "TREModelLink"},
   };
+  // The module's table holds the rows after the PX objects' in this order.
+  int32_t count = 0;
+  const TPhysicsClassRow* table = GetPhysicsClassRows(&count);
+  ASSERT_EQ(count, 25);
+  for (int32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(table[i].classId, rows[4 + i].id) << i;
+    EXPECT_EQ(table[i].baseClassId, rows[4 + i].base) << i;
+    EXPECT_STREQ(table[i].name, rows[4 + i].name);
+    EXPECT_EQ(table[i].registeredElsewhere, i >= 21) << rows[4 + i].name;
+  }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TERef made;

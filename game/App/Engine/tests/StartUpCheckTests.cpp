@@ -25,6 +25,7 @@
 #include "game/Menus/WindowClasses.h"
 #include "game/Player/PlayerClassTable.h"
 #include "game/Player/PlayerTaskKinds.h"
+#include "game/Physics/PhysicsClasses.h"
 #include "game/Script/GameScriptCommands.h"
 #include "kz/Core/KZModule.h"
 
@@ -205,24 +206,18 @@ TEST_F(StartUpCheck, ThePXObjectClassesAreCreated) {
     EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
 }
 
-// The physics actor components, resources and live components, created by
-// id and kind of the family's bases.
-TEST_F(StartUpCheck, ThePhysicsActorComponentClassesAreCreated) {
-  const uint32_t resources[] = {0x46BC3Cu, 0x46BC42u, 0x46BC79u, 0x46BC40u, 0x46C016u};
-  const uint32_t components[] = {0x46BC3Du, 0x46BC41u, 0x46BC78u, 0x46BC3Fu, 0x46C015u};
-  for (int32_t i = 0; i < 5; ++i) {
+// Every row of the physics module's table, created by its id with its name
+// and of its base.
+TEST_F(StartUpCheck, EveryPhysicsClassIsCreatedByItsId) {
+  int32_t count = 0;
+  const TPhysicsClassRow* rows = GetPhysicsClassRows(&count);
+  for (int32_t i = 0; i < count; ++i) {
     TERef made;
-    ASSERT_GE(CreateObjectByClassId(resources[i], made), 0) << std::hex << resources[i];
-    EXPECT_TRUE(made->IsKindOf(0x46BC3Cu) && made->IsKindOfName("TTriggerableComponentR"));
-    ASSERT_GE(CreateObjectByClassId(components[i], made), 0) << std::hex << components[i];
-    EXPECT_TRUE(made->IsKindOf(0x46BC3Du) && made->IsKindOfName("ttriggerablecomponente"));
+    ASSERT_GE(CreateObjectByClassId(rows[i].classId, made), 0) << rows[i].name;
+    EXPECT_STREQ(made->GetClassName(), rows[i].name);
+    EXPECT_TRUE(made->IsKindOf(rows[i].baseClassId)) << rows[i].name;
   }
-  // The fragments and particle explosion components.
-  for (uint32_t id : {0x46BB16u, 0x46BB17u, 0x46BB1Bu, 0x46BB1Cu}) {
-    TERef made;
-    ASSERT_GE(CreateObjectByClassId(id, made), 0) << std::hex << id;
-    EXPECT_TRUE(made->IsKindOf(0x46BB19u) || made->IsKindOf(0x46BB18u)) << std::hex << id;
-  }
+  EXPECT_EQ(count, 25);
 }
 
 TEST_F(StartUpCheck, NoClassIsRegisteredTwice) {
