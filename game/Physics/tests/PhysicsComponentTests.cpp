@@ -110,6 +110,14 @@ TEST_F(PhysicsComponents, ADriverMakesOneDynamicBodyInGroupThreeThatTheEntityFol
   driver->Update(33333);
   EXPECT_EQ(rock->GetWorldTransform().position.x, 4.0f);
   EXPECT_EQ(FindPhysicsDriver(rock), driver);
+  // The node is looked up again only after more than half a metre.
+  EXPECT_EQ(driver->lastNodePosition.x, 4.0f);
+  a->pose.position = {4.5f, 1.0f, 3.0f};
+  driver->Update(33333);
+  EXPECT_EQ(driver->lastNodePosition.x, 4.0f) << "0.5 m: not more than half a metre";
+  a->pose.position = {4.0f, 1.0f, 3.6f};
+  driver->Update(33333);
+  EXPECT_EQ(driver->lastNodePosition.z, 3.6f);
 }
 
 TEST_F(PhysicsComponents, NegativeOrNaNDampingsStoreZero) {
