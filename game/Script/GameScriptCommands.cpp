@@ -16,6 +16,7 @@
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
 #include "game/Script/PlayerPermissionCommands.h"
+#include "game/Script/PhysicsDriverCommands.h"
 #include "game/Script/PlayerFocusCommands.h"
 #include "game/Script/PlayerValueCommands.h"
 #include "game/Script/PlayerWorldCommands.h"
@@ -57,6 +58,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterPlayerWorldScriptCommands(state);
   RegisterPlayerFocusScriptCommands(state);
   RegisterTestScriptCommands(state);
+  RegisterPhysicsDriverScriptCommands(state);
   // The debug commands follow the table.
   RegisterDebugScriptCommands(state);
   int32_t count = 0;

@@ -5,6 +5,7 @@
 #include "effects/MultimediaFeedback.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
+#include "game/Physics/PhysicsComponents.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/World/MultimediaFeedbackServices.h"
 
@@ -889,6 +890,11 @@ void InstallWorldServices() {
   SetGamePhysicsWorldSource([](TKZWorld* world) -> TPXCWorld* {
     auto* game = dynamic_cast<TWorld*>(world);
     return game ? game->GetPhysicsWorld() : nullptr;
+  });
+  // Moving physics presences queue their poses in the world's tick batch.
+  SetPresencePoseBatchSource([](TKZWorld* world) -> PresencePoseBatch* {
+    auto* game = dynamic_cast<TWorld*>(world);
+    return game ? &game->presencePoses : nullptr;
   });
   // The multimedia explosion items post their debris as the physics side does.
   g_postParticleExplosion = [](TKZWorld* world, const TEVector3& position, const TEQuaternion& rotation,

@@ -43,6 +43,7 @@
 #include "game/Physics/BreakableParticle.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
+#include "game/Physics/PhysicsClasses.h"
 #include "game/Physics/PhysicsDamageObject.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Player/Player.h"
@@ -153,10 +154,7 @@ void RegisterProjectileClasses() {
 }
 void RegisterPhysicsObjectClasses() {
   RegisterPhysicsResourceClasses();
-  RegisterSimPhysicsParticleClasses();
-  RegisterFragmentListClasses();
-  RegisterParticleExplosionClasses();
-  RegisterPhysicsDamageObjectClasses();
+  RegisterPhysicsModuleClasses();
   RegisterBreakableParticleClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.

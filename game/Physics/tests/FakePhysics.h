@@ -150,7 +150,7 @@ class FakeWorld final : public TPXCWorld {
     groupFlags.push_back(std::to_string(a) + "," + std::to_string(b) + (collide ? "+" : "-"));
   }
   void SetJointBreakReporter(TPXCJointBreakReporter*) override {}
-  void ForgetEntity(void*) override {}
+  void ForgetEntity(void* entity) override { forgotten.push_back(entity); }
 
   FakeActor* Actor(size_t i) const { return actors[i].get(); }
 
@@ -159,6 +159,7 @@ class FakeWorld final : public TPXCWorld {
   std::vector<std::vector<float>> explosions;
   std::vector<std::string> groupFlags;
   int32_t releasedActors = 0;
+  std::vector<void*> forgotten;
 };
 
 }  // namespace physicsfake

@@ -25,6 +25,7 @@
 #include "game/Menus/WindowClasses.h"
 #include "game/Player/PlayerClassTable.h"
 #include "game/Player/PlayerTaskKinds.h"
+#include "game/Physics/PhysicsClasses.h"
 #include "game/Script/GameScriptCommands.h"
 #include "kz/Core/KZModule.h"
 
@@ -197,6 +198,26 @@ TEST_F(StartUpCheck, TheGateRoomAndSmelterClassesAreCreated) {
   for (uint32_t id : {0x46900du, 0x46900eu, 0x469024u, 0x469025u, 0x46a002u, 0x46a001u, 0x469015u, 0x465034u, 0x46be18u,
                       0x469017u, 0x469018u})
     EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
+}
+
+// The PX object classes, created by id.
+TEST_F(StartUpCheck, ThePXObjectClassesAreCreated) {
+  for (uint32_t id : {0x46BA12u, 0x46BA10u, 0x46BA13u, 0x46BA11u})
+    EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
+}
+
+// Every row of the physics module's table, created by its id with its name
+// and of its base.
+TEST_F(StartUpCheck, EveryPhysicsClassIsCreatedByItsId) {
+  int32_t count = 0;
+  const TPhysicsClassRow* rows = GetPhysicsClassRows(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    TERef made;
+    ASSERT_GE(CreateObjectByClassId(rows[i].classId, made), 0) << rows[i].name;
+    EXPECT_STREQ(made->GetClassName(), rows[i].name);
+    EXPECT_TRUE(made->IsKindOf(rows[i].baseClassId)) << rows[i].name;
+  }
+  EXPECT_EQ(count, 25);
 }
 
 TEST_F(StartUpCheck, NoClassIsRegisteredTwice) {
