@@ -17,6 +17,7 @@
 #include "game/Menus/MinimapDisplays.h"
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/PauseWindow.h"
+#include "game/Menus/TutorialManager.h"
 #include "game/Menus/SaveWindows.h"
 #include "game/Menus/Window.h"
 #include "game/Menus/TitleWindows.h"
@@ -174,27 +175,4 @@ class TBuyableWindow : public TTowerObjectWindow {
 // The quest, tutorial, transition and minion information windows are in
 // game/Menus/MessageWindows.h.
 
-class TClient;
-// The client's tutorial manager (least form: what the client asks of it):
-// bound to its client, advanced while its window shows a lesson, reset.
-class TTutorialManager {
- public:
-  void Bind(TClient* owner) {
-    client = owner;
-    ++binds;
-  }
-  bool HasLesson() const { return lesson; }
-  void Advance() { ++advances; }
-  void Reset() {
-    lesson = false;
-    ++resets;
-  }
-  // The player image's tutorial events (7 and 8), in order.
-  void HandleEvent(int32_t event) { events.push_back(event); }
-  TClient* client = nullptr;
-  std::vector<int32_t> events;
-  bool lesson = false;
-  int32_t binds = 0;
-  int32_t advances = 0;
-  int32_t resets = 0;
-};
+// The tutorial manager is in game/Menus/TutorialManager.h.

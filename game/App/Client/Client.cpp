@@ -26,6 +26,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/WindowClient.h"
+#include "game/Settings/Records/TutorialItems.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Settings/Maps/Map.h"
@@ -143,8 +144,8 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       AddPlayRequest(kRequestDeath);
     }
   }
-  // 4. The tutorial, while its window shows a lesson.
-  if (tutorialMessageWindow.IsShown() && tutorialManager.HasLesson()) tutorialManager.Advance();
+  // 4. The tutorial message's display time, while its window is shown.
+  if (tutorialMessageWindow.IsShown() && tutorialManager.GetWindow()) tutorialManager.Update(record.simulatedTime);
   // 5. An answered message box ends its pending callback with the answer.
   PollMessageBox();
   // 6. The controlled character's place from the image; the cameras follow
@@ -324,7 +325,8 @@ void TClient::Activate(const int32_t* record) {
   frustumThrottle = 0;
   fadeStartTime = 0;
   avatarImage.ReleaseRef();
-  tutorialManager.Bind(this);
+  tutorialManager.Link(&tutorialMessageWindow, this);
+  tutorialManager.SetClient(this);
   hud.timer.Hide();
   compassMinimap.Reset();
   compassTexturesLoaded_ = false;
@@ -499,7 +501,7 @@ void TClient::Deactivate() {
   if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
   playEvents.clear();
-  tutorialManager.Reset();
+  tutorialManager.DetachClient();
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
   controlledValid = false;
@@ -1291,7 +1293,23 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     }
     case 7:
     case 8:
-      tutorialManager.HandleEvent(event);
+      // {item id, seconds} or {item id, completed byte}.
+      if (data.data && data.length >= 5) {
+        TKZCore* core = GetCore();
+        TEResourceManager* resources = core ? core->GetResourceManager() : nullptr;
+        TEResource* found = resources ? resources->FindResourceById(data.value) : nullptr;
+        if (!found || !found->IsKindOf(TTutorialItemR::kClassId)) break;
+        const auto* item = static_cast<const TTutorialItemR*>(found);
+        const auto* bytes = static_cast<const uint8_t*>(data.data);
+        if (event == 7) {
+          float seconds = 0.0f;
+          if (data.length >= 8) std::memcpy(&seconds, bytes + 4, 4);
+          tutorialManager.ShowTutorial(item);
+          tutorialManager.SetDisplaySeconds(seconds);
+        } else {
+          tutorialManager.CloseTutorial(item, bytes[4] != 0);
+        }
+      }
       break;
     default: break;
   }

@@ -34,7 +34,7 @@ class TRenderDisplay;
 class TSaveGameManager;
 class TVideoPlayer;
 
-class TClient : public TKZClient {
+class TClient : public TKZClient, public TTutorialWindowHost {
   TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
 
  public:
@@ -153,6 +153,9 @@ class TClient : public TKZClient {
   void QuestHide();
   void TutorialShow();
   void TutorialHide();
+  // The tutorial manager's calls.
+  void ShowTutorialWindow() override { TutorialShow(); }
+  void HideTutorialWindow() override { TutorialHide(); }
   // The reaction to a tower object of the kind (its resource's); -1 for an
   // object that is no tower object.
   void UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number);
@@ -194,8 +197,8 @@ class TClient : public TKZClient {
   TTransitionMessageWindow transitionWindow;
   TMinionInfoWindow minionInfoWindow;
   TQAWindow qaWindow;
-  // Advanced every frame while the tutorial message window shows a lesson;
-  // bound at Activate, reset at Deactivate.
+  // Timed every frame while the tutorial message window is shown; takes
+  // the client at Activate, lets it go at Deactivate.
   TTutorialManager tutorialManager;
   // Reset at Activate, cleared at Deactivate; its device objects follow the
   // client's.

@@ -173,10 +173,17 @@ TEST_F(ClientHud, QuestMessageStates) {
   EXPECT_EQ(client.questState, 0);
   EXPECT_FALSE(client.minionInfoWindow.IsShown());
   EXPECT_EQ(client.minionInfoWindow.fadeSeconds, 0.5f);
-  // Events 7 and 8 go to the tutorial manager.
+  // Events 7 and 8 without a record, or naming no tutorial item, change
+  // nothing.
   client.OnPlayerImageEvent(8, {});
   client.OnPlayerImageEvent(7, {});
-  EXPECT_EQ(client.tutorialManager.events, (std::vector<int32_t>{8, 7}));
+  const uint8_t record[8] = {0x7F, 0x7F, 0x7F, 0x7F, 0, 0, 0x80, 0x3F};
+  TPlayerImageEvent named;
+  named.data = record;
+  named.length = 8;
+  named.value = 0x7F7F7F7F;
+  client.OnPlayerImageEvent(7, named);
+  EXPECT_TRUE(client.tutorialManager.GetEntries().empty());
 }
 
 TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
