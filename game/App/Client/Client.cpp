@@ -327,6 +327,8 @@ void TClient::Activate(const int32_t* record) {
   avatarImage.ReleaseRef();
   tutorialManager.Link(&tutorialMessageWindow, this);
   tutorialManager.SetClient(this);
+  // Chat lines are shown and aged only in a network match.
+  hud.chatOutput.SetEnabled(IsNetworkGame());
   hud.timer.Hide();
   compassMinimap.Reset();
   compassTexturesLoaded_ = false;
@@ -1204,10 +1206,7 @@ void TClient::ToggleChatInput() {
   if (!IsNetworkGame()) return;
   TGameChatInputWindow& input = hud.chatInput;
   if (input.IsShown()) {
-    if (!input.text.empty())
-      PostNetworkThreadCommand(kNetworkCommandChat, input.text.data(),
-                               static_cast<int32_t>(input.text.size()));
-    input.Hide();
+    input.Send();
   } else {
     input.Show();
   }

@@ -1202,7 +1202,10 @@ bool TPlayGS::HandleMessage(int32_t message, const void* data, int32_t length) {
       }
       return true;
     case 24:
-      if (client_ && data && length > 0) AddChatLine(client_->chatLines, data, length);
+      if (client_ && data && length > 0) {
+        AddChatLine(client_->chatLines, data, length);
+        client_->hud.chatOutput.AddLine(data, length);
+      }
       break;
     case 25:
       for (int32_t i = 0; display_ && i < display_->GetClientCount(); ++i) {
