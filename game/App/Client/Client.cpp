@@ -1213,6 +1213,12 @@ void TClient::ToggleChatInput() {
   chatShown = input.IsShown();
 }
 
+void TClient::OpenQAWindow() {
+  if (!AreConsoleScriptsAllowed() || IsNetworkGame() || qaWindow.IsShown()) return;
+  qaWindow.qaState = &qaState;
+  qaWindow.Show();
+}
+
 void TClient::ShowTransitionText(const char* text) {
   transitionWindow.text = text ? text : "";
   if (transitionWindow.fadingIn) return;

@@ -382,6 +382,11 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   // Enter: only in a network game, a shown chat input sends its text (when
   // not empty) to the network chat and hides; a hidden one shows.
   void ToggleChatInput();
+  // The QA key: the QA menu opens only while cheats are allowed (the
+  // setting "QACheats") and never in a network game.
+  void OpenQAWindow();
+  // Which QA switches are on, as the QA menu highlights them.
+  TQAState qaState;
   TERef playerImage;                        // the local player's TPlayerI, or none
   // The images of the player's avatar and of the character it controls, as
   // the image names them; null without an image or without those images.

@@ -8,6 +8,7 @@
 #include "game/App/Client/Client.h"
 #include "game/App/Client/tests/InputControlFixture.h"
 #include "game/Menus/WindowClient.h"
+#include "game/Player/PlayerControl.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -235,6 +236,24 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.ShowTransitionText("Again");
   EXPECT_EQ(client.transitionWindow.text, "Again");
   EXPECT_EQ(client.transitionWindow.fadeIns, 1);
+}
+
+// The QA key opens the QA menu only with cheats allowed and never in a
+// network game.
+TEST_F(ClientHud, TheQAWindowOpensOnlyWithCheatsOnAndOffline) {
+  SetConsoleScriptsAllowed(false);
+  client.OpenQAWindow();
+  EXPECT_FALSE(client.qaWindow.IsShown()) << "the setting is off";
+  SetConsoleScriptsAllowed(true);
+  SetNetworkGameFlags(true, false);
+  client.OpenQAWindow();
+  EXPECT_FALSE(client.qaWindow.IsShown()) << "a network match";
+  SetNetworkGameFlags(false, false);
+  client.OpenQAWindow();
+  EXPECT_TRUE(client.qaWindow.IsShown());
+  EXPECT_EQ(client.qaWindow.qaState, &client.qaState);
+  client.qaWindow.Hide();
+  SetConsoleScriptsAllowed(false);
 }
 
 // The chat input opens only in a network game; open, the next toggle sends a
