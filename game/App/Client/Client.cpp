@@ -1115,6 +1115,9 @@ void TClient::QuestShow(const char* text) {
     questState = 1;
   }
   questMessageWindow.text = text ? text : "";
+  // The text the image names reaches the pop-up's queue as a plain message;
+  // the client's message-area state shows and hides the window.
+  questMessageWindow.AddMessage(this, TELocalizedString::FromUtf8(questMessageWindow.text.c_str()));
 }
 
 void TClient::QuestHide() {

@@ -166,6 +166,10 @@ TEST_F(ClientHud, QuestMessageStates) {
     EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.from << " op " << c.op;
     EXPECT_EQ(client.tutorialMessageWindow.IsShown(), c.tutorial) << c.from << " op " << c.op;
   }
+  // The image's text is what the pop-up shows.
+  client.QuestShow("Find the gate");
+  TELocalizedString shown(client.questMessageWindow.GetShownText());
+  EXPECT_STREQ(shown.GetText().CStr(), "Find the gate");
   // Event 20 without an entity: the minion information window fades out
   // and the state goes back to 0 (with a minion: GameClient's test).
   client.questState = 4;
