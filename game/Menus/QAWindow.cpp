@@ -24,6 +24,8 @@ int32_t TQAWindow::BindComponents(TintManager* interfaceManager) {
   interfaceManager_ = interfaceManager;
   TintComponent* root = interfaceManager ? interfaceManager->FindChild("QAMenu") : nullptr;
   if (!root) return -1;
+  if (keyPanel_) static_cast<TintPanel*>(keyPanel_)->padButtonDownListeners.Remove(this, &OnPadButton);
+  keyPanel_ = nullptr;
   if (root->IsKindOf(TintPanel::kClassId)) {
     static_cast<TintPanel*>(root)->padButtonDownListeners.Add(this, &OnPadButton);
     keyPanel_ = root;
