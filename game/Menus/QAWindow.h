@@ -56,6 +56,11 @@ class TQAWindow : public TClientWindow {
   void Show() override;
   // Refills the rows when the QA state reports a change.
   void Update(int64_t now, int64_t elapsed) override;
+  // The client's cancel request closes the menu.
+  void RequestCancel() override {
+    TClientWindow::RequestCancel();
+    Hide();
+  }
 
   // A command carrying a copy of the entry at the index into `out`; `out`
   // ends empty outside the list.

@@ -1176,10 +1176,12 @@ void TClient::AcceptPrompt() {
 }
 
 void TClient::CancelPrompt() {
-  if (!promptWindow || !promptWindow->IsShown()) return;
+  // Held here: a window the request closes can let go of the prompt.
+  TGameWindow* window = promptWindow;
+  if (!window || !window->IsShown()) return;
   // A modal window learns of the cancel through its request flag too.
-  if (promptWindow->IsKindOf(TClientWindow::kClassId)) static_cast<TClientWindow*>(promptWindow)->RequestCancel();
-  promptWindow->Cancel();
+  if (window->IsKindOf(TClientWindow::kClassId)) static_cast<TClientWindow*>(window)->RequestCancel();
+  window->Cancel();
 }
 
 void TClient::OpenWorldStone(int32_t locationIndex) {
@@ -1220,6 +1222,31 @@ void TClient::OpenQAWindow() {
   if (!AreConsoleScriptsAllowed() || IsNetworkGame() || qaWindow.IsShown()) return;
   qaWindow.qaState = &qaState;
   qaWindow.Show();
+  // The menu is the client's modal window while it shows, with the HUD
+  // hidden; closing it brings the HUD back unless it is held hidden.
+  promptWindow = &qaWindow;
+  const bool hudWasShown = hud.shown;
+  if (hudWasShown) {
+    hud.FadeOut(0.0f);
+    hud.shown = false;
+  }
+  qaWindow.SetCloseCallback(hudWasShown ? &TClient::OnQAWindowClosedShowHud : &TClient::OnQAWindowClosed, this);
+}
+
+int32_t TClient::OnQAWindowClosed(TWindow*, void* userData) {
+  auto* client = static_cast<TClient*>(userData);
+  if (client->promptWindow == &client->qaWindow) client->promptWindow = nullptr;
+  return 0;
+}
+
+int32_t TClient::OnQAWindowClosedShowHud(TWindow* window, void* userData) {
+  OnQAWindowClosed(window, userData);
+  auto* client = static_cast<TClient*>(userData);
+  if (!client->hudHidden && !client->hud.hold) {
+    client->hud.FadeIn(0.0f);
+    client->hud.shown = true;
+  }
+  return 0;
 }
 
 void TClient::ShowTransitionText(const char* text) {

@@ -385,6 +385,8 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   // The QA key: the QA menu opens only while cheats are allowed (the
   // setting "QACheats") and never in a network game.
   void OpenQAWindow();
+  static int32_t OnQAWindowClosed(TWindow* window, void* userData);
+  static int32_t OnQAWindowClosedShowHud(TWindow* window, void* userData);
   // Which QA switches are on, as the QA menu highlights them.
   TQAState qaState;
   TERef playerImage;                        // the local player's TPlayerI, or none

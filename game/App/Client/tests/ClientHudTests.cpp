@@ -257,6 +257,17 @@ TEST_F(ClientHud, TheQAWindowOpensOnlyWithCheatsOnAndOffline) {
   EXPECT_TRUE(client.qaWindow.IsShown());
   EXPECT_EQ(client.qaWindow.qaState, &client.qaState);
   client.qaWindow.Hide();
+  // Shown over the HUD: the HUD hides, and the client's cancel closes the
+  // menu and brings the HUD back.
+  client.hud.Show(0, 0.0f, true);
+  ASSERT_TRUE(client.hud.shown);
+  client.OpenQAWindow();
+  EXPECT_FALSE(client.hud.shown);
+  EXPECT_FALSE(client.hud.info.IsShown());
+  client.CancelPrompt();
+  EXPECT_FALSE(client.qaWindow.IsShown());
+  EXPECT_TRUE(client.hud.shown);
+  EXPECT_EQ(client.promptWindow, nullptr);
   SetConsoleScriptsAllowed(false);
 }
 
