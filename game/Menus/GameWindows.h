@@ -13,9 +13,11 @@
 #include "game/Menus/GameInfoWindow.h"
 #include "game/Menus/LoadingWindow.h"
 #include "game/Menus/MatchScoreWindows.h"
+#include "game/Menus/MessageWindows.h"
 #include "game/Menus/MinimapDisplays.h"
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/PauseWindow.h"
+#include "game/Menus/TutorialManager.h"
 #include "game/Menus/SaveWindows.h"
 #include "game/Menus/Window.h"
 #include "game/Menus/TitleWindows.h"
@@ -170,57 +172,7 @@ class TSpawningPitWindow : public TTowerObjectWindow {
 class TBuyableWindow : public TTowerObjectWindow {
   TE_CLASS_INFO(TBuyableWindow, TTowerObjectWindow, 0x468021)
 };
-// The tutorial message of the HUD.
-class TTutMessageWindow : public THUDWindow {
-  TE_CLASS_INFO(TTutMessageWindow, THUDWindow, 0x46801a)
-};
-class TQuestMessageWindow : public TWindow {
-  TE_CLASS_INFO(TQuestMessageWindow, TWindow, 0x468020)
+// The quest, tutorial, transition and minion information windows are in
+// game/Menus/MessageWindows.h.
 
- public:
-  std::string text;
-};
-
-class TClient;
-// The client's tutorial manager (least form: what the client asks of it):
-// bound to its client, advanced while its window shows a lesson, reset.
-class TTutorialManager {
- public:
-  void Bind(TClient* owner) {
-    client = owner;
-    ++binds;
-  }
-  bool HasLesson() const { return lesson; }
-  void Advance() { ++advances; }
-  void Reset() {
-    lesson = false;
-    ++resets;
-  }
-  // The player image's tutorial events (7 and 8), in order.
-  void HandleEvent(int32_t event) { events.push_back(event); }
-  TClient* client = nullptr;
-  std::vector<int32_t> events;
-  bool lesson = false;
-  int32_t binds = 0;
-  int32_t advances = 0;
-  int32_t resets = 0;
-};
-
-// The minion information window: the minion image it shows and the value
-// the image fills it with; it fades in from its current opacity.
-class TMinionInfoWindow : public TWindow {
-  TE_CLASS_INFO(TMinionInfoWindow, TWindow, 0x46802a)
-
- public:
-  TERef minion;  // the TMinionI shown, or none
-  float value = 0.0f;
-  float opacity = 0.0f;
-};
-
-// The transition text: fades in from its current opacity.
-class TTransitionMessageWindow : public TGameWindow {
- public:
-  std::string text;
-  float opacity = 0.0f;
-  bool fadingIn = false;
-};
+// The tutorial manager is in game/Menus/TutorialManager.h.

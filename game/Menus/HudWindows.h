@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/Menus/ChatWindows.h"
 #include "game/Menus/GameWindows.h"
 
 class TPlayerI;
@@ -30,17 +31,7 @@ class TMultiplayerScoreWindow : public THUDWindow, public THudWindowImage {
   TE_CLASS_INFO(TMultiplayerScoreWindow, THUDWindow, 0x46801d)
 };
 
-// The chat line the player types, and the chat lines shown. Both answer the
-// same class id; their names tell them apart.
-class TGameChatInputWindow : public TWindow {
-  TE_CLASS_INFO(TGameChatInputWindow, TWindow, 0x468026)
-
- public:
-  std::string text;
-};
-class TGameChatOutputWindow : public TWindow {
-  TE_CLASS_INFO(TGameChatOutputWindow, TWindow, 0x468026)
-};
+// The chat windows are in game/Menus/ChatWindows.h.
 
 class THudWindows {
  public:

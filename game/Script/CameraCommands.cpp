@@ -145,14 +145,21 @@ int ResetCameraRail(lua_State* state) {
   return 0;
 }
 
-// The tutorial item the script names by its resource id; null (silently)
-// for any id that names no tutorial item.
-TTutorialItemR* CameraCmdTutorialItem(lua_State* state, int index) {
-  if (lua_type(state, index) != LUA_TNUMBER && lua_type(state, index) != LUA_TSTRING) return nullptr;
-  TWorld* world = CameraCmdWorld(state);
-  TKZResourceManager* resources = world ? world->GetResourceManager() : nullptr;
-  TEResource* found = resources ? resources->FindResourceById(ScriptArgInt(state, index)) : nullptr;
-  return found && found->IsKindOf(TTutorialItemR::kClassId) ? static_cast<TTutorialItemR*>(found) : nullptr;
+// The tutorial item the script names by its resource id; null, with one
+// warning naming the command, for anything that names no tutorial item.
+TTutorialItemR* CameraCmdTutorialItem(lua_State* state, int index, const char* command) {
+  TEResource* found = nullptr;
+  if (lua_type(state, index) == LUA_TNUMBER || lua_type(state, index) == LUA_TSTRING) {
+    TWorld* world = CameraCmdWorld(state);
+    TKZResourceManager* resources = world ? world->GetResourceManager() : nullptr;
+    found = resources ? resources->FindResourceById(ScriptArgInt(state, index)) : nullptr;
+  }
+  if (found && found->IsKindOf(TTutorialItemR::kClassId)) return static_cast<TTutorialItemR*>(found);
+  const char* named = lua_type(state, index) == LUA_TNUMBER || lua_type(state, index) == LUA_TSTRING
+                          ? lua_tostring(state, index)
+                          : "(none)";
+  DebugPrintf("%s: '%s' names no tutorial item", kDebugWarning, command, named ? named : "(none)");
+  return nullptr;
 }
 
 TPlayerE* CameraCmdTutorialPlayer(lua_State* state) {
@@ -163,7 +170,7 @@ TPlayerE* CameraCmdTutorialPlayer(lua_State* state) {
 // {item id, seconds} to the player's tutorial window.
 int DisplayTutorialMsg(lua_State* state) {
   TPlayerE* player = CameraCmdTutorialPlayer(state);
-  TTutorialItemR* item = player ? CameraCmdTutorialItem(state, 2) : nullptr;
+  TTutorialItemR* item = player ? CameraCmdTutorialItem(state, 2, "DisplayTutorialMsg") : nullptr;
   if (!item) return 0;
   const float seconds = ScriptArgFloat(state, 3);
   const int32_t id = item->GetId();
@@ -177,7 +184,7 @@ int DisplayTutorialMsg(lua_State* state) {
 // {item id, completed byte, three zero bytes}.
 int CloseTutorialMsg(lua_State* state) {
   TPlayerE* player = CameraCmdTutorialPlayer(state);
-  TTutorialItemR* item = player ? CameraCmdTutorialItem(state, 2) : nullptr;
+  TTutorialItemR* item = player ? CameraCmdTutorialItem(state, 2, "CloseTutorialMsg") : nullptr;
   if (!item) return 0;
   const int32_t id = item->GetId();
   uint8_t record[8] = {};

@@ -26,6 +26,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/WindowClient.h"
+#include "game/Settings/Records/TutorialItems.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Settings/Maps/Map.h"
@@ -143,8 +144,8 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       AddPlayRequest(kRequestDeath);
     }
   }
-  // 4. The tutorial, while its window shows a lesson.
-  if (tutorialMessageWindow.IsShown() && tutorialManager.HasLesson()) tutorialManager.Advance();
+  // 4. The tutorial message's display time, while its window is shown.
+  if (tutorialMessageWindow.IsShown() && tutorialManager.GetWindow()) tutorialManager.Update(record.simulatedTime);
   // 5. An answered message box ends its pending callback with the answer.
   PollMessageBox();
   // 6. The controlled character's place from the image; the cameras follow
@@ -324,7 +325,10 @@ void TClient::Activate(const int32_t* record) {
   frustumThrottle = 0;
   fadeStartTime = 0;
   avatarImage.ReleaseRef();
-  tutorialManager.Bind(this);
+  tutorialManager.Link(&tutorialMessageWindow, this);
+  tutorialManager.SetClient(this);
+  // Chat lines are shown and aged only in a network match.
+  hud.chatOutput.SetEnabled(IsNetworkGame());
   hud.timer.Hide();
   compassMinimap.Reset();
   compassTexturesLoaded_ = false;
@@ -499,7 +503,7 @@ void TClient::Deactivate() {
   if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
   playEvents.clear();
-  tutorialManager.Reset();
+  tutorialManager.DetachClient();
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
   controlledValid = false;
@@ -1111,6 +1115,9 @@ void TClient::QuestShow(const char* text) {
     questState = 1;
   }
   questMessageWindow.text = text ? text : "";
+  // The text the image names reaches the pop-up's queue as a plain message;
+  // the client's message-area state shows and hides the window.
+  questMessageWindow.AddMessage(this, TELocalizedString::FromUtf8(questMessageWindow.text.c_str()));
 }
 
 void TClient::QuestHide() {
@@ -1169,10 +1176,12 @@ void TClient::AcceptPrompt() {
 }
 
 void TClient::CancelPrompt() {
-  if (!promptWindow || !promptWindow->IsShown()) return;
+  // Held here: a window the request closes can let go of the prompt.
+  TGameWindow* window = promptWindow;
+  if (!window || !window->IsShown()) return;
   // A modal window learns of the cancel through its request flag too.
-  if (promptWindow->IsKindOf(TClientWindow::kClassId)) static_cast<TClientWindow*>(promptWindow)->RequestCancel();
-  promptWindow->Cancel();
+  if (window->IsKindOf(TClientWindow::kClassId)) static_cast<TClientWindow*>(window)->RequestCancel();
+  window->Cancel();
 }
 
 void TClient::OpenWorldStone(int32_t locationIndex) {
@@ -1202,14 +1211,42 @@ void TClient::ToggleChatInput() {
   if (!IsNetworkGame()) return;
   TGameChatInputWindow& input = hud.chatInput;
   if (input.IsShown()) {
-    if (!input.text.empty())
-      PostNetworkThreadCommand(kNetworkCommandChat, input.text.data(),
-                               static_cast<int32_t>(input.text.size()));
-    input.Hide();
+    input.Send();
   } else {
     input.Show();
   }
   chatShown = input.IsShown();
+}
+
+void TClient::OpenQAWindow() {
+  if (!AreConsoleScriptsAllowed() || IsNetworkGame() || qaWindow.IsShown()) return;
+  qaWindow.qaState = &qaState;
+  qaWindow.Show();
+  // The menu is the client's modal window while it shows, with the HUD
+  // hidden; closing it brings the HUD back unless it is held hidden.
+  promptWindow = &qaWindow;
+  const bool hudWasShown = hud.shown;
+  if (hudWasShown) {
+    hud.FadeOut(0.0f);
+    hud.shown = false;
+  }
+  qaWindow.SetCloseCallback(hudWasShown ? &TClient::OnQAWindowClosedShowHud : &TClient::OnQAWindowClosed, this);
+}
+
+int32_t TClient::OnQAWindowClosed(TWindow*, void* userData) {
+  auto* client = static_cast<TClient*>(userData);
+  if (client->promptWindow == &client->qaWindow) client->promptWindow = nullptr;
+  return 0;
+}
+
+int32_t TClient::OnQAWindowClosedShowHud(TWindow* window, void* userData) {
+  OnQAWindowClosed(window, userData);
+  auto* client = static_cast<TClient*>(userData);
+  if (!client->hudHidden && !client->hud.hold) {
+    client->hud.FadeIn(0.0f);
+    client->hud.shown = true;
+  }
+  return 0;
 }
 
 void TClient::ShowTransitionText(const char* text) {
@@ -1291,7 +1328,23 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     }
     case 7:
     case 8:
-      tutorialManager.HandleEvent(event);
+      // {item id, seconds} or {item id, completed byte}.
+      if (data.data && data.length >= 5) {
+        TKZCore* core = GetCore();
+        TEResourceManager* resources = core ? core->GetResourceManager() : nullptr;
+        TEResource* found = resources ? resources->FindResourceById(data.value) : nullptr;
+        if (!found || !found->IsKindOf(TTutorialItemR::kClassId)) break;
+        const auto* item = static_cast<const TTutorialItemR*>(found);
+        const auto* bytes = static_cast<const uint8_t*>(data.data);
+        if (event == 7) {
+          float seconds = 0.0f;
+          if (data.length >= 8) std::memcpy(&seconds, bytes + 4, 4);
+          tutorialManager.ShowTutorial(item);
+          tutorialManager.SetDisplaySeconds(seconds);
+        } else {
+          tutorialManager.CloseTutorial(item, bytes[4] != 0);
+        }
+      }
       break;
     default: break;
   }

@@ -34,7 +34,7 @@ class TRenderDisplay;
 class TSaveGameManager;
 class TVideoPlayer;
 
-class TClient : public TKZClient {
+class TClient : public TKZClient, public TTutorialWindowHost {
   TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
 
  public:
@@ -153,6 +153,9 @@ class TClient : public TKZClient {
   void QuestHide();
   void TutorialShow();
   void TutorialHide();
+  // The tutorial manager's calls.
+  void ShowTutorialWindow() override { TutorialShow(); }
+  void HideTutorialWindow() override { TutorialHide(); }
   // The reaction to a tower object of the kind (its resource's); -1 for an
   // object that is no tower object.
   void UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number);
@@ -194,8 +197,8 @@ class TClient : public TKZClient {
   TTransitionMessageWindow transitionWindow;
   TMinionInfoWindow minionInfoWindow;
   TQAWindow qaWindow;
-  // Advanced every frame while the tutorial message window shows a lesson;
-  // bound at Activate, reset at Deactivate.
+  // Timed every frame while the tutorial message window is shown; takes
+  // the client at Activate, lets it go at Deactivate.
   TTutorialManager tutorialManager;
   // Reset at Activate, cleared at Deactivate; its device objects follow the
   // client's.
@@ -379,6 +382,13 @@ class TClient : public TKZClient {
   // Enter: only in a network game, a shown chat input sends its text (when
   // not empty) to the network chat and hides; a hidden one shows.
   void ToggleChatInput();
+  // The QA key: the QA menu opens only while cheats are allowed (the
+  // setting "QACheats") and never in a network game.
+  void OpenQAWindow();
+  static int32_t OnQAWindowClosed(TWindow* window, void* userData);
+  static int32_t OnQAWindowClosedShowHud(TWindow* window, void* userData);
+  // Which QA switches are on, as the QA menu highlights them.
+  TQAState qaState;
   TERef playerImage;                        // the local player's TPlayerI, or none
   // The images of the player's avatar and of the character it controls, as
   // the image names them; null without an image or without those images.

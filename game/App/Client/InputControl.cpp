@@ -185,8 +185,13 @@ void TInputControl::Update(const TKZClientFrameRecord&) {
 }
 
 void TInputControl::OnKeyDown(int32_t key, int32_t modifiers) {
-  if (key != kKeyEnter || modifiers != 0 || !inputEnabled) return;
-  if (TClient* game = GetGameClient()) game->ToggleChatInput();
+  if ((key != kKeyEnter && key != kKeyQA) || modifiers != 0 || !inputEnabled) return;
+  TClient* game = GetGameClient();
+  if (!game) return;
+  if (key == kKeyQA)
+    game->OpenQAWindow();
+  else
+    game->ToggleChatInput();
 }
 
 void TInputControl::SetFocus(TEObject* first, TEObject* second) {

@@ -49,6 +49,8 @@ class TInputControl : public TKZInputControl {
   static constexpr int32_t kModeMachine = 1;
   static constexpr int32_t kModeAiming = 2;
   static constexpr int32_t kKeyEnter = 13;
+  // F11: the QA menu (cheats allowed and offline only).
+  static constexpr int32_t kKeyQA = 0x7A;
 
   TInputControl() = default;
   ~TInputControl() override;

@@ -22,6 +22,7 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetPlayer.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "sound/SoundModule.h"
@@ -60,17 +61,19 @@ int32_t ValueOf(const void* data, int32_t length) {
   return value;
 }
 
-// A chat line: a sender name of at most 16 characters, then a text of at
-// most 256, both cut at the data's end.
+// A chat line as the network layer writes it: the sender's name field (17
+// bytes), then the text field (257), each read up to its zero and never
+// past the data's end.
 std::string ChatLineOf(const void* data, int32_t length) {
   if (!data || length <= 0) return std::string();
   const char* bytes = static_cast<const char*>(data);
   const size_t size = static_cast<size_t>(length);
-  std::string line(bytes, strnlen(bytes, size < 16 ? size : 16));
-  if (size > 16) {
-    const size_t rest = size - 16;
+  const size_t nameField = static_cast<size_t>(kChatNameField), textField = static_cast<size_t>(kChatTextField);
+  std::string line(bytes, strnlen(bytes, size < nameField ? size : nameField));
+  if (size > nameField) {
+    const size_t rest = size - nameField;
     line += ": ";
-    line.append(bytes + 16, strnlen(bytes + 16, rest < 256 ? rest : 256));
+    line.append(bytes + nameField, strnlen(bytes + nameField, rest < textField ? rest : textField));
   }
   return line;
 }
@@ -1202,7 +1205,10 @@ bool TPlayGS::HandleMessage(int32_t message, const void* data, int32_t length) {
       }
       return true;
     case 24:
-      if (client_ && data && length > 0) AddChatLine(client_->chatLines, data, length);
+      if (client_ && data && length > 0) {
+        AddChatLine(client_->chatLines, data, length);
+        client_->hud.chatOutput.AddLine(data, length);
+      }
       break;
     case 25:
       for (int32_t i = 0; display_ && i < display_->GetClientCount(); ++i) {

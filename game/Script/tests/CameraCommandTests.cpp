@@ -216,6 +216,17 @@ TEST_F(CameraCommandTest, MovesRailsAndTutorialsPostTheirRecords) {
         "ResetCameraRail('PLAYER2')"})
     Run(script);
   EXPECT_TRUE(g_posted.empty());
+  // An item id that names no tutorial item shows nothing, with one warning.
+  for (const char* script : {"DisplayTutorialMsg('PLAYER1', 901, 4)", "CloseTutorialMsg('PLAYER1', 902, true)"}) {
+    testsupport::DebugCapture capture;
+    Run(script);
+    int32_t warnings = 0;
+    for (const std::string& m : capture.Messages())
+      if (m.rfind(std::to_string(kDebugWarning) + ":", 0) == 0 && m.find("tutorial item") != std::string::npos)
+        ++warnings;
+    EXPECT_EQ(warnings, 1) << script;
+  }
+  EXPECT_TRUE(g_posted.empty());
   EXPECT_EQ(-1, player->cameraRailId) << "a rail whose target is missing is not taken";
   Run("SetCameraRail('RAIL', 'PLAYER1', 'TOWER', 3, 4)");
   EXPECT_EQ(105, player->cameraRailId);

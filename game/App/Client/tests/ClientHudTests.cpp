@@ -8,6 +8,7 @@
 #include "game/App/Client/Client.h"
 #include "game/App/Client/tests/InputControlFixture.h"
 #include "game/Menus/WindowClient.h"
+#include "game/Player/PlayerControl.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -165,6 +166,10 @@ TEST_F(ClientHud, QuestMessageStates) {
     EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.from << " op " << c.op;
     EXPECT_EQ(client.tutorialMessageWindow.IsShown(), c.tutorial) << c.from << " op " << c.op;
   }
+  // The image's text is what the pop-up shows.
+  client.QuestShow("Find the gate");
+  TELocalizedString shown(client.questMessageWindow.GetShownText());
+  EXPECT_STREQ(shown.GetText().CStr(), "Find the gate");
   // Event 20 without an entity: the minion information window fades out
   // and the state goes back to 0 (with a minion: GameClient's test).
   client.questState = 4;
@@ -173,10 +178,17 @@ TEST_F(ClientHud, QuestMessageStates) {
   EXPECT_EQ(client.questState, 0);
   EXPECT_FALSE(client.minionInfoWindow.IsShown());
   EXPECT_EQ(client.minionInfoWindow.fadeSeconds, 0.5f);
-  // Events 7 and 8 go to the tutorial manager.
+  // Events 7 and 8 without a record, or naming no tutorial item, change
+  // nothing.
   client.OnPlayerImageEvent(8, {});
   client.OnPlayerImageEvent(7, {});
-  EXPECT_EQ(client.tutorialManager.events, (std::vector<int32_t>{8, 7}));
+  const uint8_t record[8] = {0x7F, 0x7F, 0x7F, 0x7F, 0, 0, 0x80, 0x3F};
+  TPlayerImageEvent named;
+  named.data = record;
+  named.length = 8;
+  named.value = 0x7F7F7F7F;
+  client.OnPlayerImageEvent(7, named);
+  EXPECT_TRUE(client.tutorialManager.GetEntries().empty());
 }
 
 TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
@@ -228,6 +240,35 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.ShowTransitionText("Again");
   EXPECT_EQ(client.transitionWindow.text, "Again");
   EXPECT_EQ(client.transitionWindow.fadeIns, 1);
+}
+
+// The QA key opens the QA menu only with cheats allowed and never in a
+// network game.
+TEST_F(ClientHud, TheQAWindowOpensOnlyWithCheatsOnAndOffline) {
+  SetConsoleScriptsAllowed(false);
+  client.OpenQAWindow();
+  EXPECT_FALSE(client.qaWindow.IsShown()) << "the setting is off";
+  SetConsoleScriptsAllowed(true);
+  SetNetworkGameFlags(true, false);
+  client.OpenQAWindow();
+  EXPECT_FALSE(client.qaWindow.IsShown()) << "a network match";
+  SetNetworkGameFlags(false, false);
+  client.OpenQAWindow();
+  EXPECT_TRUE(client.qaWindow.IsShown());
+  EXPECT_EQ(client.qaWindow.qaState, &client.qaState);
+  client.qaWindow.Hide();
+  // Shown over the HUD: the HUD hides, and the client's cancel closes the
+  // menu and brings the HUD back.
+  client.hud.Show(0, 0.0f, true);
+  ASSERT_TRUE(client.hud.shown);
+  client.OpenQAWindow();
+  EXPECT_FALSE(client.hud.shown);
+  EXPECT_FALSE(client.hud.info.IsShown());
+  client.CancelPrompt();
+  EXPECT_FALSE(client.qaWindow.IsShown());
+  EXPECT_TRUE(client.hud.shown);
+  EXPECT_EQ(client.promptWindow, nullptr);
+  SetConsoleScriptsAllowed(false);
 }
 
 // The chat input opens only in a network game; open, the next toggle sends a

@@ -2,6 +2,8 @@
 // teleport, the end-game fade and the map paths.
 #include <gtest/gtest.h>
 
+#include "game/Settings/Records/TutorialItems.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -252,37 +254,44 @@ TEST_F(GameClient, TeleportFadeAndDeathCountdown) {
   EXPECT_TRUE(client.TakePlayEvents().empty());
 }
 
-// The tutorial manager is bound at Activate, advances on each update only
-// while its window shows a lesson, and is reset at Deactivate; the compass
-// minimap is reset, cleared and given the client's device objects.
-TEST_F(GameClient, TheTutorialAdvancesWhileItsWindowShowsALessonAndTheMinimapFollowsTheClient) {
+// The tutorial manager takes the client at Activate, is timed on each
+// update only while its window is shown, and lets the client go at
+// Deactivate; the compass minimap is reset, cleared and given the client's
+// device objects.
+TEST_F(GameClient, TheTutorialIsTimedWhileItsWindowIsShownAndTheMinimapFollowsTheClient) {
   client.SetScene(nullptr);
   client.Deactivate();
-  client.tutorialManager.client = nullptr;
   const int32_t resets = client.compassMinimap.resets;
   client.Activate();
-  EXPECT_EQ(client.tutorialManager.client, &client);
+  EXPECT_EQ(client.tutorialManager.GetClient(), &client);
+  EXPECT_EQ(client.tutorialManager.GetWindow(), &client.tutorialMessageWindow);
   EXPECT_EQ(client.compassMinimap.resets, resets + 1);
-  const struct {
-    bool shown, lesson;
-    int32_t advances;
-  } cases[] = {{false, false, 0}, {true, false, 0}, {false, true, 0}, {true, true, 1}};
-  for (const auto& c : cases) {
-    client.tutorialManager.advances = 0;
-    client.tutorialManager.lesson = c.lesson;
-    if (c.shown)
-      client.tutorialMessageWindow.Show();
-    else
-      client.tutorialMessageWindow.Hide();
-    client.Update(TKZClientFrameRecord());
-    EXPECT_EQ(client.tutorialManager.advances, c.advances) << c.shown << c.lesson;
-  }
+  TTutorialItemR item;
+  item.messageText = TELocalizedString::FromUtf8("Walk to the marker");
+  client.questState = 0;
+  client.tutorialManager.ShowTutorial(&item);
+  client.tutorialManager.SetDisplaySeconds(1.0f);
+  ASSERT_TRUE(client.tutorialMessageWindow.IsShown());
+  TKZClientFrameRecord frame;
+  frame.simulatedTime = 1000;
+  client.Update(frame);
+  EXPECT_EQ(client.tutorialManager.GetDeadline(), 1001000);
+  frame.simulatedTime = 1001001;
+  client.Update(frame);
+  EXPECT_FALSE(client.tutorialMessageWindow.IsShown()) << "timed out";
+  EXPECT_EQ(client.tutorialManager.GetEntries()[0].state, TTutorialManager::kShown);
+  // A hidden window is not timed.
+  client.tutorialManager.ShowTutorial(&item);
+  client.tutorialManager.SetDisplaySeconds(1.0f);
+  client.tutorialMessageWindow.Hide();
+  client.Update(frame);
+  EXPECT_EQ(client.tutorialManager.GetDeadline(), 0);
   const int32_t restores = client.compassMinimap.restores;
   client.RestoreDeviceObjects(nullptr);
   EXPECT_EQ(client.compassMinimap.restores, restores + 1);
   const int32_t clears = client.compassMinimap.clears;
   client.Deactivate();
-  EXPECT_FALSE(client.tutorialManager.HasLesson());
+  EXPECT_EQ(client.tutorialManager.GetClient(), nullptr);
   EXPECT_EQ(client.compassMinimap.clears, clears + 1);
   client.Activate();
 }

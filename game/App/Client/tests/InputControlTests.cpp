@@ -98,6 +98,14 @@ TEST_F(InputControlBase, EnterWithoutModifiersTogglesTheChatInput) {
   control->DisableInput();
   control->OnKeyDown(TInputControl::kKeyEnter, 0);
   EXPECT_EQ(client.chatToggles, 1) << "not while input is disabled";
+  control->EnableInput();
+  control->OnKeyDown(TInputControl::kKeyQA, 0);
+  EXPECT_FALSE(client.qaWindow.IsShown()) << "the QA key does nothing with cheats off";
+  SetConsoleScriptsAllowed(true);
+  control->OnKeyDown(TInputControl::kKeyQA, 0);
+  EXPECT_TRUE(client.qaWindow.IsShown());
+  client.qaWindow.Hide();
+  SetConsoleScriptsAllowed(false);
 }
 
 TEST_F(InputControlBase, TheSameKindAgainCyclesTheVariantWithSmartSelectionOff) {

@@ -1024,10 +1024,10 @@ TEST_F(ThreadedGameFlow, MessagesArrivingDuringALoadAreAllDeliveredAfterwardsInO
   int32_t posted = 0;
   while (posted < 25 && GameState() == "Load") {
     for (int32_t i = 0; i < 3 && posted < 25; ++i) {
-      std::string chat(16 + 8, '\0');
+      std::string chat(17 + 8, '\0');
       std::memcpy(chat.data(), "Peer", 4);
       const std::string text = "line " + std::to_string(posted);
-      std::memcpy(chat.data() + 16, text.data(), text.size());
+      std::memcpy(chat.data() + 17, text.data(), text.size());
       ASSERT_GE(display_->PostDisplayMessage(24, chat.data(), static_cast<int32_t>(chat.size())), 0);
       ++posted;
     }
@@ -1115,10 +1115,10 @@ TEST_F(ThreadedGameFlow, ChatLinesInPlayKeepTheCommandWindowsBound) {
   const int32_t total = static_cast<int32_t>(TCommandWindow::kMaxLines) + 40;
   for (int32_t posted = 0; posted < total;) {
     for (int32_t i = 0; i < 3 && posted < total; ++i, ++posted) {
-      std::string chat(16 + 12, '\0');
+      std::string chat(17 + 12, '\0');
       std::memcpy(chat.data(), "Peer", 4);
       const std::string text = "line " + std::to_string(posted);
-      std::memcpy(chat.data() + 16, text.data(), text.size());
+      std::memcpy(chat.data() + 17, text.data(), text.size());
       ASSERT_GE(display_->PostDisplayMessage(24, chat.data(), static_cast<int32_t>(chat.size())), 0);
     }
     Frame();
