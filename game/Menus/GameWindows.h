@@ -17,6 +17,7 @@
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/PauseWindow.h"
 #include "game/Menus/SaveWindows.h"
+#include "game/Menus/TeleportWindows.h"
 #include "game/Menus/Window.h"
 #include "game/Menus/TitleWindows.h"
 #include "game/Menus/WindowManager.h"
@@ -115,13 +116,7 @@ class TEndGameWindow : public THUDWindow {
 };
 
 // The client's in-game windows (least forms: what the client asks of them).
-// The travel windows: modal client windows.
-class TTeleportWindow : public TClientWindow {
-  TE_CLASS_INFO(TTeleportWindow, TClientWindow, 0x468019)
-
- public:
-  using TClientWindow::TClientWindow;
-};
+// The travel windows are in game/Menus/TeleportWindows.h.
 class TAnnounceWindow : public THUDWindow {
   TE_CLASS_INFO(TAnnounceWindow, THUDWindow, 0x468011)
 
@@ -137,12 +132,6 @@ class TDungeonWindow : public TTeleportWindow {
   int32_t fills = 0;
   int32_t accepts = 0;
   int32_t cancels = 0;
-};
-class TWorldStoneWindow : public TTeleportWindow {
-  TE_CLASS_INFO(TWorldStoneWindow, TTeleportWindow, 0x468010)
-
- public:
-  int32_t settings[2] = {0, 0};
 };
 // A window that opens for a tower object: the object and the mode.
 class TTowerObjectWindow : public TWindow {

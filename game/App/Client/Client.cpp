@@ -86,12 +86,16 @@ TClient::TClient() {
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->windowOption = kListWindowOption;
   for (TClientWindow* window : ClientWindows()) window->SetOwnerClient(this);
+  worldStoneWindow.SetClient(&travel);
+  dungeonWindow.SetClient(&travel);
 }
 
 TClient::~TClient() {
   AttachWindows(nullptr);
   // A modal window hidden while the client goes asks nothing of it.
   for (TClientWindow* window : ClientWindows()) window->SetOwnerClient(nullptr);
+  worldStoneWindow.SetClient(nullptr);
+  dungeonWindow.SetClient(nullptr);
   UnbindPlayerImage();
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
@@ -1144,8 +1148,7 @@ void TClient::UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number)
     case 16: spawningPitWindow.OpenFor(object, 0); break;
     case 17: spellUpgradeWindow.OpenFor(object, 0); break;
     case 13:
-      worldStoneWindow.settings[0] = 0;
-      worldStoneWindow.settings[1] = number;
+      worldStoneWindow.SetMode(number, TWorldStoneWindow::kPageMaps);
       return;
     case 7: return;
     case 22:
@@ -1180,8 +1183,7 @@ void TClient::OpenWorldStone(int32_t locationIndex) {
   if (kind == 1 || kind == 5 || kind == 6 || !(placedFlags & kFlagPlaced) || promptShown) return;
   currentLocation.index = locationIndex;
   currentLocation.name.Clear();
-  worldStoneWindow.settings[0] = 0;
-  worldStoneWindow.settings[1] = -1;
+  worldStoneWindow.SetMode(-1, TWorldStoneWindow::kPageMaps);
   announceWindow.frameShown = true;
   worldStoneWindow.Show();
 }

@@ -15,6 +15,7 @@
 #include "base/Text/EString.h"
 #include "game/App/Client/ClientSaveSlots.h"
 #include "game/App/Client/ClientScene.h"
+#include "game/App/Client/ClientTravel.h"
 #include "game/Menus/GameWindows.h"
 #include "game/Menus/HudWindows.h"
 #include "game/Menus/MessageBoxWindow.h"
@@ -188,6 +189,8 @@ class TClient : public TKZClient {
   TSpawningPitWindow spawningPitWindow;
   TTowerObjectWindow spellUpgradeWindow;
   TWorldStoneWindow worldStoneWindow;
+  // What the travel windows ask of this client.
+  TClientTravel travel{this};
   TBuyableWindow buyableWindow;
   TQuestMessageWindow questMessageWindow;
   TTutMessageWindow tutorialMessageWindow;

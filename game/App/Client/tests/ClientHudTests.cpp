@@ -99,7 +99,7 @@ TEST_F(ClientHud, TowerObjectKinds) {
     EXPECT_TRUE(client.announceWindow.frameShown) << c.kind;
   }
   client.UseTowerObjectKind(13, nullptr, 42);
-  EXPECT_EQ(client.worldStoneWindow.settings[1], 42);
+  EXPECT_EQ(client.worldStoneWindow.GetStoneObject(), 42);
   EXPECT_FALSE(client.worldStoneWindow.IsShown());
   testsupport::DebugCapture log;
   client.UseTowerObjectKind(6, nullptr, 0);
@@ -208,7 +208,7 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   EXPECT_TRUE(client.worldStoneWindow.IsShown());
   EXPECT_EQ(client.currentLocation.index, 3);
   EXPECT_TRUE(client.currentLocation.name.IsEmpty());
-  EXPECT_EQ(client.worldStoneWindow.settings[1], -1);
+  EXPECT_EQ(client.worldStoneWindow.GetStoneObject(), -1);
   // The world stone window keeps the HUD away.
   client.ShowHud(0.0f, true);
   EXPECT_FALSE(client.hud.shown);
