@@ -212,6 +212,13 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   // The world stone window keeps the HUD away.
   client.ShowHud(0.0f, true);
   EXPECT_FALSE(client.hud.shown);
+  // It is the client's modal window: the client's cancel closes it on its
+  // next update and hands the input back.
+  EXPECT_EQ(client.promptWindow, &client.worldStoneWindow);
+  client.CancelPrompt();
+  client.worldStoneWindow.Update(0, 0);
+  EXPECT_FALSE(client.worldStoneWindow.IsShown());
+  EXPECT_EQ(client.promptWindow, nullptr);
 
   client.AcceptBuyable();
   EXPECT_EQ(client.buyableWindow.accepts, 0);
