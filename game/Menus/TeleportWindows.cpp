@@ -198,6 +198,7 @@ void TWorldStoneWindow::ClearComponents() {
 bool TWorldStoneWindow::InTower() const { return stoneObject_ >= 0; }
 
 void TWorldStoneWindow::Show() {
+  if (!GetRootComponent()) BindAgainIfRootMissing();
   TTravelHost* host = GetClient();
   const bool atTower = host && host->LocationKind() == kLocationTower;
   SetComponentEnabledVisible(save_, atTower);
