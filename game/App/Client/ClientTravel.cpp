@@ -3,6 +3,16 @@
 #include "game/App/Client/Client.h"
 #include "game/App/Client/InputControl.h"
 
+#include <string>
+
+#include "base/System/EThread.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Campaign/Tower.h"
+#include "game/Settings/Records/SettingsRecords.h"
+#include "game/Settings/System/GameplaySettings.h"
+#include "game/World/World.h"
+#include "kz/Core/KZCore.h"
+
 bool TClientTravel::IsPlayerInputActive() {
   TInputControl* control = client_->GetInputControl();
   return control && control->IsInputEnabled();
@@ -29,3 +39,133 @@ int32_t TClientTravel::LocationKind() { return client_->locationKind; }
 TLocationData TClientTravel::CurrentLocation() { return client_->currentLocation; }
 
 void TClientTravel::TeleportToGate(int32_t gate) { client_->StartTeleport(gate); }
+
+namespace clienttravel {
+
+std::string TextOf(TELocalizedString text) { return text.GetText().CStr(); }
+
+const TQuestSettings* QuestOf(const TQuestSettingsList* quests, int32_t id) {
+  TESettings* found = quests ? quests->FindById(id) : nullptr;
+  return found && found->IsKindOf(TQuestSettings::kClassId) ? static_cast<const TQuestSettings*>(found) : nullptr;
+}
+
+const TTaskSettings* TaskOf(const TQuestSettings* quest, int32_t id) {
+  TESettings* found = quest ? quest->tasks.FindById(id) : nullptr;
+  return found && found->IsKindOf(TTaskSettings::kClassId) ? static_cast<const TTaskSettings*>(found) : nullptr;
+}
+
+const TQuestSettingsList* QuestsOf(TWorld* world) {
+  if (const TQuestSettingsList* mapQuests = world->GetMapQuests()) return mapQuests;
+  const TGameplayRS* settings = world->GetGameplaySettings();
+  return settings ? &settings->quests : nullptr;
+}
+
+// Runs `read` on the local player's tower under the core's lock and the
+// tower's read lock; false without a world or a tower.
+template <class Read>
+bool WithTower(TClient* client, Read&& read) {
+  TKZCore* core = client->GetCore();
+  if (!core) return false;
+  TECriticalSectionGuard guard(core->GetCoreLock());
+  TKZWorld* engineWorld = core->GetWorld();
+  if (!engineWorld || !engineWorld->IsKindOf(TWorld::kClassId)) return false;
+  auto* world = static_cast<TWorld*>(engineWorld);
+  TPlayerTower* tower = world->GetFirstPlayerTower();
+  if (!tower) return false;
+  tower->GetLock().BeginRead();
+  read(*world, tower->tower);
+  tower->EndRead();
+  return true;
+}
+
+}  // namespace clienttravel
+using namespace clienttravel;
+
+void ReadTravelCampaign(const TTower& tower, const TGameplayRS* settings, const TQuestSettingsList* quests,
+                        bool inTower, TTravelCampaign* out) {
+  *out = TTravelCampaign();
+  TEObjectList statuses;
+  tower.CollectTravelDestinations(settings, &statuses);
+  for (int32_t i = 0; i < statuses.GetCount(); ++i) {
+    auto* status = static_cast<TMapStatus*>(statuses.GetItem(i));
+    TTravelMap map;
+    map.domain = status->domain;
+    map.map = status->mapIndex;
+    map.unlocked = status->unlocked != 0;
+    for (int32_t g = 0; g < status->activatedGates.GetCount(); ++g) map.gates.push_back(status->activatedGates.GetAt(g));
+    const TDomainSettings* domain = settings ? settings->GetDomainSettings(map.domain) : nullptr;
+    if (const TMapSettings* mapSettings = domain ? domain->GetMap(map.map) : nullptr) {
+      map.name = TextOf(mapSettings->displayName);
+      for (int32_t g = 0; g < mapSettings->gates.GetCount(); ++g) {
+        TEObject* gate = mapSettings->gates.GetItem(g);
+        map.gateNames.push_back(gate && gate->IsKindOf(TGateSettings::kClassId)
+                                    ? TextOf(static_cast<TGateSettings*>(gate)->displayName)
+                                    : std::string());
+      }
+    }
+    TLocationData at;
+    at.kind = 2;
+    at.domain = map.domain;
+    at.map = map.map;
+    map.questCount = tower.CountEnabledQuestsAt(at, quests);
+    out->maps.push_back(std::move(map));
+  }
+  if (const TMapSettings* home = settings ? settings->FindMapByType(1) : nullptr) out->towerName = TextOf(home->displayName);
+  TLocationData towerPlace;
+  towerPlace.kind = 1;
+  out->towerQuestCount = tower.CountEnabledQuestsAt(towerPlace, quests);
+
+  TEObjectList listed;
+  tower.CollectOpenQuests(quests, &listed, inTower);
+  for (int32_t i = 0; i < listed.GetCount(); ++i) {
+    auto* record = static_cast<TQuestData*>(listed.GetItem(i));
+    const TQuestSettings* quest = QuestOf(quests, record->id);
+    if (!quest || record->hidden) continue;
+    TTravelQuest entry;
+    entry.id = record->id;
+    entry.state = record->state;
+    entry.domain = quest->domain.index;
+    entry.map = quest->map.index;
+    entry.gate = quest->gate.index;
+    TELocalizedString line;
+    BuildQuestJournalText(quest, record, &line);
+    entry.line = TextOf(line);
+    for (int32_t t = 0; t < record->tasks.GetCount(); ++t) {
+      TEObject* item = record->tasks.GetItem(t);
+      if (!item || !item->IsKindOf(TTaskData::kClassId)) continue;
+      auto* taskRecord = static_cast<TTaskData*>(item);
+      const TTaskSettings* task = TaskOf(quest, taskRecord->id);
+      if (!task) continue;
+      TTravelTask place;
+      place.id = taskRecord->id;
+      place.state = taskRecord->state;
+      place.domain = task->domain.index;
+      place.map = task->map.index;
+      place.gate = task->gate.index;
+      place.priority = task->priority;
+      TELocalizedString taskLine;
+      task->GetDescriptionText(&taskLine, taskRecord->state);
+      place.line = TextOf(taskLine);
+      entry.tasks.push_back(std::move(place));
+    }
+    out->quests.push_back(std::move(entry));
+  }
+}
+
+bool TClientTravel::ReadCampaign(bool inTower, TTravelCampaign* out) {
+  return WithTower(client_, [&](TWorld& world, const TTower& tower) {
+    ReadTravelCampaign(tower, world.GetGameplaySettings(), QuestsOf(&world), inTower, out);
+  });
+}
+
+TLocationData TClientTravel::LastLocation() {
+  TLocationData last = client_->currentLocation;
+  WithTower(client_, [&](TWorld&, const TTower& tower) { last = tower.lastLocation; });
+  return last;
+}
+
+int32_t TClientTravel::CurrentQuestId() {
+  int32_t quest = -1;
+  WithTower(client_, [&](TWorld&, const TTower& tower) { quest = tower.activeQuest; });
+  return quest;
+}

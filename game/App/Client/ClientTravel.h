@@ -6,6 +6,15 @@
 #include "game/Menus/TeleportWindows.h"
 
 class TClient;
+class TGameplayRS;
+class TQuestSettingsList;
+class TTower;
+
+// The travel campaign of the tower: the unlocked maps of travel kinds with
+// their gates' names and quest counts, and the shown quests (audiences only
+// `inTower`) in the journal's order with their tasks' places and lines.
+void ReadTravelCampaign(const TTower& tower, const TGameplayRS* settings, const TQuestSettingsList* quests,
+                        bool inTower, TTravelCampaign* out);
 
 class TClientTravel : public TTravelHost {
  public:
@@ -20,6 +29,10 @@ class TClientTravel : public TTravelHost {
   int32_t LocationKind() override;
   TLocationData CurrentLocation() override;
   void TeleportToGate(int32_t gate) override;
+  // The local player's tower under the core's lock and its read lock.
+  bool ReadCampaign(bool inTower, TTravelCampaign* out) override;
+  TLocationData LastLocation() override;
+  int32_t CurrentQuestId() override;
 
  private:
   TClient* client_;  // the owner

@@ -1,0 +1,106 @@
+// What the world stone reads of the player's tower: the unlocked maps of
+// travel kinds with their gates and quest counts, and the shown quests with
+// their tasks' places, audiences only in the tower.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/App/Client/ClientTravel.h"
+#include "game/Settings/Campaign/Tower.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/Records/SettingsRecords.h"
+#include "game/Settings/System/GameplaySettings.h"
+
+namespace clienttraveltests {
+
+class TravelCampaign : public ::testing::Test {
+ protected:
+  TMapSettings* AddMap(int32_t domain, int32_t type, const char* name, int32_t gates) {
+    TERef ref;
+    ref.Adopt(new TMapSettings);
+    auto* map = ref.As<TMapSettings>();
+    map->type = type;
+    map->displayName = TELocalizedString::FromUtf8(name);
+    for (int32_t g = 0; g < gates; ++g) {
+      TERef gate;
+      gate.Adopt(new TGateSettings);
+      gate.As<TGateSettings>()->displayName = TELocalizedString::FromUtf8(("gate " + std::to_string(g)).c_str());
+      map->gates.AddItem(gate.As<TGateSettings>());
+    }
+    gameplay.GetDomainSettings(domain)->maps.AddItem(map);
+    return map;
+  }
+  void Unlock(int32_t domain, int32_t map, std::vector<int32_t> gates, bool unlocked = true) {
+    TERef ref;
+    ref.Adopt(new TMapStatus);
+    auto* status = ref.As<TMapStatus>();
+    status->domain = domain;
+    status->mapIndex = map;
+    status->unlocked = unlocked ? 1 : 0;
+    for (int32_t g : gates) status->ActivateGate(g);
+    tower.mapStatuses.Add(status);
+  }
+  TQuestSettings* Quest(int32_t domain, int32_t map, int32_t state, int32_t priority = 0) {
+    TERef ref;
+    ref.Adopt(new TQuestSettings);
+    auto* quest = ref.As<TQuestSettings>();
+    gameplay.quests.AddItem(quest);
+    quest->domain.index = domain;
+    quest->map.index = map;
+    quest->priority = priority;
+    tower.quests.FindOrAdd(quest)->state = state;
+    return quest;
+  }
+
+  TGameplayRS gameplay;
+  TTower tower;
+  TTravelCampaign campaign;
+};
+
+TEST_F(TravelCampaign, MapsOfTravelKindsWithGatesAndCountsAndQuestsWithTaskPlaces) {
+  AddMap(0, 1, "Home", 0);
+  AddMap(1, 0, "Fields", 3);
+  AddMap(1, 2, "Arena", 1);  // no travel kind
+  AddMap(2, 7, "Caves", 2);
+  Unlock(1, 0, {2, 0});
+  Unlock(1, 1, {0});
+  Unlock(2, 0, {1}, false);
+  TQuestSettings* fields = Quest(1, 0, 1, 5);
+  TERef taskRef;
+  taskRef.Adopt(new TTaskSettings);
+  auto* task = taskRef.As<TTaskSettings>();
+  fields->tasks.AddItem(task);
+  task->domain.index = 1;
+  task->map.index = 0;
+  task->gate.index = 2;
+  task->priority = 3;
+  tower.FindQuest(fields->id)->tasks.FindOrAdd(task)->state = 1;
+  Quest(-1, -1, 1);
+  TQuestSettings* audience = Quest(1, 0, 5);
+  Quest(1, 0, 2);  // done: not listed, not counted
+
+  ReadTravelCampaign(tower, &gameplay, &gameplay.quests, true, &campaign);
+  ASSERT_EQ(campaign.maps.size(), 1u);
+  EXPECT_EQ(campaign.maps[0].name, "Fields");
+  EXPECT_EQ(campaign.maps[0].gates, (std::vector<int32_t>{2, 0}));
+  EXPECT_EQ(campaign.maps[0].gateNames, (std::vector<std::string>{"gate 0", "gate 1", "gate 2"}));
+  EXPECT_EQ(campaign.maps[0].questCount, 1);
+  EXPECT_EQ(campaign.towerName, "Home");
+  EXPECT_EQ(campaign.towerQuestCount, 1);
+  ASSERT_EQ(campaign.quests.size(), 3u);
+  EXPECT_EQ(campaign.quests[0].id, audience->id) << "audiences lead";
+  EXPECT_EQ(campaign.quests[1].id, fields->id) << "then by priority";
+  ASSERT_EQ(campaign.quests[1].tasks.size(), 1u);
+  const TTravelTask& place = campaign.quests[1].tasks[0];
+  EXPECT_EQ((std::vector<int32_t>{place.domain, place.map, place.gate, place.priority, place.state}),
+            (std::vector<int32_t>{1, 0, 2, 3, 1}));
+
+  ReadTravelCampaign(tower, &gameplay, &gameplay.quests, false, &campaign);
+  EXPECT_EQ(campaign.quests.size(), 2u) << "no audience away from the tower";
+  tower.FindQuest(fields->id)->hidden = 1;
+  ReadTravelCampaign(tower, &gameplay, &gameplay.quests, false, &campaign);
+  EXPECT_EQ(campaign.quests.size(), 1u) << "a hidden quest is not listed";
+}
+
+}  // namespace clienttraveltests
