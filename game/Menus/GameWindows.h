@@ -10,6 +10,7 @@
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
 #include "game/Menus/DeathWindow.h"
+#include "game/Menus/DungeonWindow.h"
 #include "game/Menus/GameInfoWindow.h"
 #include "game/Menus/LoadingWindow.h"
 #include "game/Menus/MatchScoreWindows.h"
@@ -122,16 +123,6 @@ class TAnnounceWindow : public THUDWindow {
 
  public:
   bool frameShown = false;
-};
-class TDungeonWindow : public TTeleportWindow {
-  TE_CLASS_INFO(TDungeonWindow, TTeleportWindow, 0x46800b)
-
- public:
-  void Accept() override { ++accepts; }
-  void Cancel() override { ++cancels; }
-  int32_t fills = 0;
-  int32_t accepts = 0;
-  int32_t cancels = 0;
 };
 // A window that opens for a tower object: the object and the mode.
 class TTowerObjectWindow : public TWindow {

@@ -87,6 +87,8 @@ class TTravelHost {
   virtual bool ReadCampaign(bool /*inTower*/, TTravelCampaign* /*out*/) { return false; }
   // The save button's hand-over to the save screen.
   virtual void RequestSave(TWindow* /*window*/) {}
+  // The dungeon window hid.
+  virtual void DungeonClosed() {}
 };
 
 class TTeleportWindow : public TClientWindow {

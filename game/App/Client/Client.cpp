@@ -27,9 +27,15 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/WindowClient.h"
 #include "game/Player/PlayerControl.h"
+#include "game/Player/Player.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Settings/Maps/Map.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/System/GameplaySettings.h"
 #include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "game/World/World.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Entity/KZEntity.h"
@@ -1188,6 +1194,31 @@ void TClient::OpenWorldStone(int32_t locationIndex) {
   worldStoneWindow.Show();
 }
 
+const TDungeonEnemySettingsList* TClient::ReadDungeonSettings() {
+  TKZCore* core = GetCore();
+  if (!core) return nullptr;
+  TECriticalSectionGuard guard(core->GetCoreLock());
+  auto* world = dynamic_cast<TWorld*>(core->GetWorld());
+  if (!world) return nullptr;
+  auto* resources = dynamic_cast<TResourceManager*>(world->GetResourceManager());
+  if (TSystemResourcePack* pack = resources ? resources->GetSystemPack() : nullptr)
+    dungeonWindow.selectionDelaySeconds = pack->GetInterfaceSettings().dungeonSelectedDelay;
+  const TGameplayRS* settings = world->GetGameplaySettings();
+  return settings ? &settings->dungeonEnemies : nullptr;
+}
+
+void TClient::FillDungeonWindow(TEObject* record, const TDungeonEnemySettingsList* kinds) {
+  if (record && record->IsKindOf(TPlayerE::kClassId)) {
+    TPlayerTower& tower = static_cast<TPlayerE*>(record)->GetTower();
+    tower.GetLock().BeginRead();
+    dungeonWindow.FillEnemyTypes(tower.tower.dungeonEnemies, kinds);
+    tower.EndRead();
+    return;
+  }
+  const TDungeonEnemyDataList none;
+  dungeonWindow.FillEnemyTypes(none, kinds);
+}
+
 void TClient::OpenItemRack(TEObject* rack) {
   itemRackWindow.OpenFor(rack, 0);
   announceWindow.frameShown = true;
@@ -1241,11 +1272,12 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 10: {
       if (!(placedFlags & kFlagPlaced) || promptShown) break;
       TPlayerI* image = playerImage.As<TPlayerI>();
+      const TDungeonEnemySettingsList* kinds = ReadDungeonSettings();
       TEObject* record = nullptr;
       const bool locked = image && image->LockPlayerData(&record) == 0;
       if (locked) {
         // The dungeon window reads the player's record while it is held.
-        ++dungeonWindow.fills;
+        FillDungeonWindow(record, kinds);
         image->UnlockPlayerData(&record);
       }
       if (event == 10 && !locked) break;

@@ -27,6 +27,7 @@
 #include "render/Device/REFrustumRecord.h"
 
 class TCameraManager;
+class TDungeonEnemySettingsList;
 class TKZSFXLink;
 class TInputControl;
 struct TCameraRailRequest;
@@ -165,6 +166,12 @@ class TClient : public TKZClient {
   // world stone window shows.
   void OpenWorldStone(int32_t locationIndex);
   void OpenItemRack(TEObject* rack);
+  // The world's dungeon enemy kinds (the window takes the interface's
+  // highlight delay on the way); null without a world.
+  const TDungeonEnemySettingsList* ReadDungeonSettings();
+  // The dungeon window's lines from the player's record (a TPlayerE; any
+  // other record gives none).
+  void FillDungeonWindow(TEObject* record, const TDungeonEnemySettingsList* kinds);
   void AcceptBuyable();
   // Fades the transition text in from its current opacity over
   // (1 - opacity) seconds, unless it is already fading in.

@@ -118,13 +118,12 @@ TEST_F(ClientHud, DungeonEventsNeedThePlacedCameraAndTheLockForTen) {
   client.OnPlayerImageEvent(9, {});
   EXPECT_TRUE(client.dungeonWindow.IsShown());
   EXPECT_EQ(client.promptWindow, &client.dungeonWindow);
-  EXPECT_EQ(client.dungeonWindow.fills, 0);
   client.dungeonWindow.Hide();
   EXPECT_EQ(unlocks, 0);
   TPlayerI::InstallDataLock(&Lockable, &Unlock);
   client.OnPlayerImageEvent(10, {});
   EXPECT_TRUE(client.dungeonWindow.IsShown());
-  EXPECT_EQ(client.dungeonWindow.fills, 1);
+  EXPECT_EQ(client.dungeonWindow.GetChosenKind(), -1) << "filled afresh";
   EXPECT_EQ(unlocks, 1) << "the record is released after the fill";
 
   client.OnPlayerImageEvent(13, {});
@@ -186,12 +185,11 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.OnPlayerImageEvent(9, {});
   client.AcceptPrompt();
   client.CancelPrompt();
-  EXPECT_EQ(client.dungeonWindow.accepts, 1);
-  EXPECT_EQ(client.dungeonWindow.cancels, 1);
+  EXPECT_TRUE(Sent().empty()) << "no kind listed: nothing to accept";
   EXPECT_TRUE(client.dungeonWindow.IsCancelRequested()) << "the modal window's request flag is set too";
   client.dungeonWindow.Hide();
   client.AcceptPrompt();
-  EXPECT_EQ(client.dungeonWindow.accepts, 1) << "a hidden prompt takes nothing";
+  EXPECT_EQ(client.promptWindow, nullptr) << "hidden, it is no longer the client's prompt";
 
   for (int32_t kind : {1, 5, 6}) {
     client.locationKind = kind;
