@@ -21,6 +21,7 @@
 #include "game/Menus/TeleportWindows.h"
 #include "game/Menus/Window.h"
 #include "game/Menus/TitleWindows.h"
+#include "game/Menus/TowerObjectWindows.h"
 #include "game/Menus/WindowManager.h"
 
 class TKZSaveGameIndex;
@@ -124,28 +125,8 @@ class TAnnounceWindow : public THUDWindow {
  public:
   bool frameShown = false;
 };
-// A window that opens for a tower object: the object and the mode.
-class TTowerObjectWindow : public TWindow {
-  TE_CLASS_INFO(TTowerObjectWindow, TWindow, 0x46801b)
-
- public:
-  void OpenFor(TEObject* target, int32_t openMode) {
-    object = target;
-    mode = openMode;
-    Show();
-    ++opens;
-  }
-  void Accept() override { ++accepts; }
-  TEObject* object = nullptr;
-  int32_t mode = 0;
-  int32_t opens = 0;
-  int32_t accepts = 0;
-};
 class TItemRackWindow : public TTowerObjectWindow {
   TE_CLASS_INFO(TItemRackWindow, TTowerObjectWindow, 0x46800c)
-};
-class TSpawningPitWindow : public TTowerObjectWindow {
-  TE_CLASS_INFO(TSpawningPitWindow, TTowerObjectWindow, 0x46800f)
 };
 class TBuyableWindow : public TTowerObjectWindow {
   TE_CLASS_INFO(TBuyableWindow, TTowerObjectWindow, 0x468021)

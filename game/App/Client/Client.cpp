@@ -1151,7 +1151,12 @@ void TClient::UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number)
     case 9:
     case 10:
     case 11:
-    case 16: spawningPitWindow.OpenFor(object, 0); break;
+    case 16: {
+      auto* image = object && object->IsKindOf(TKZImage::kClassId) ? static_cast<TKZImage*>(object) : nullptr;
+      spawningPitWindow.object = object;
+      spawningPitWindow.Open(this, &travel, &travel, image ? image->entityId : -1, kind);
+      break;
+    }
     case 17: spellUpgradeWindow.OpenFor(object, 0); break;
     case 13:
       worldStoneWindow.SetMode(number, TWorldStoneWindow::kPageMaps);

@@ -169,3 +169,36 @@ int32_t TClientTravel::CurrentQuestId() {
   WithTower(client_, [&](TWorld&, const TTower& tower) { quest = tower.activeQuest; });
   return quest;
 }
+
+void ReadPitCampaign(const TTower& tower, TKZWorld* world, int32_t colourMask, TPitCampaign* out) {
+  *out = TPitCampaign();
+  static constexpr int32_t kColours[4] = {TMinionData::kBrown, TMinionData::kRed, TMinionData::kGreen,
+                                          TMinionData::kBlue};
+  for (int32_t i = 0; i < 4; ++i) {
+    out->alive[i] = tower.minions.GetKindCount(kColours[i]);
+    out->lost[i] = tower.deadMinions.GetKindCount(kColours[i]);
+    out->baseLevel[i] = tower.minionUpgradeLevels[i];
+  }
+  out->graveyardUsable = tower.resurrectionEnabled != 0;
+  auto* campaignWorld = dynamic_cast<TWorld*>(world);
+  if (campaignWorld) campaignWorld->GetRevivePrice(&out->resurrectBase, &out->resurrectFactor);
+  const bool graveyard = colourMask == TSpawningPitWindow::kAllColours;
+  const TMinionDataList& list = graveyard ? tower.deadMinions : tower.minions;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    TEObject* item = list.GetItem(i);
+    if (!item || !item->IsKindOf(TMinionData::kClassId)) continue;
+    const auto* record = static_cast<const TMinionData*>(item);
+    if (!graveyard && record->minionType != colourMask) continue;
+    TPitMinion minion;
+    minion.colour = record->minionType;
+    minion.nameNumber = record->nameIndex;
+    minion.level = record->level;
+    TELocalizedString title;
+    if (world && record->GetTitle(world, &title)) minion.title = TextOf(title);
+    out->minions.push_back(std::move(minion));
+  }
+}
+
+bool TClientTravel::ReadPit(int32_t colourMask, TPitCampaign* out) {
+  return WithTower(client_, [&](TWorld& world, const TTower& tower) { ReadPitCampaign(tower, &world, colourMask, out); });
+}

@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "game/Menus/TeleportWindows.h"
+#include "game/Menus/TowerObjectWindows.h"
 
 class TClient;
 class TGameplayRS;
+class TKZWorld;
 class TQuestSettingsList;
 class TTower;
 
@@ -16,7 +18,12 @@ class TTower;
 void ReadTravelCampaign(const TTower& tower, const TGameplayRS* settings, const TQuestSettingsList* quests,
                         bool inTower, TTravelCampaign* out);
 
-class TClientTravel : public TTravelHost {
+// The pit or graveyard campaign of the tower: the colour's living minions
+// (every fallen one for mask 0xFFFF) with their titles, the counts, base
+// levels and the revive price.
+void ReadPitCampaign(const TTower& tower, TKZWorld* world, int32_t colourMask, TPitCampaign* out);
+
+class TClientTravel : public TTravelHost, public TPitSource {
  public:
   explicit TClientTravel(TClient* client) : client_(client) {}
   bool IsPlayerInputActive() override;
@@ -33,6 +40,7 @@ class TClientTravel : public TTravelHost {
   bool ReadCampaign(bool inTower, TTravelCampaign* out) override;
   TLocationData LastLocation() override;
   int32_t CurrentQuestId() override;
+  bool ReadPit(int32_t colourMask, TPitCampaign* out) override;
 
  private:
   TClient* client_;  // the owner

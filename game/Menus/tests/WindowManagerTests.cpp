@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Menus/CreditsWindows.h"
 #include "game/Menus/GameWindows.h"
 #include "game/Menus/HudWindows.h"
 #include "game/Menus/QAWindow.h"

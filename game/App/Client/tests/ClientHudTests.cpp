@@ -98,6 +98,8 @@ TEST_F(ClientHud, TowerObjectKinds) {
     EXPECT_EQ(c.window->mode, c.mode) << c.kind;
     EXPECT_TRUE(client.announceWindow.frameShown) << c.kind;
   }
+  EXPECT_EQ(client.spawningPitWindow.GetColourMask(), 2) << "kind 9: the red pit";
+  EXPECT_FALSE(client.spawningPitWindow.IsGraveyard());
   client.UseTowerObjectKind(13, nullptr, 42);
   EXPECT_EQ(client.worldStoneWindow.GetStoneObject(), 42);
   EXPECT_FALSE(client.worldStoneWindow.IsShown());

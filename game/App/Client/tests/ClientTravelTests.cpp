@@ -103,4 +103,36 @@ TEST_F(TravelCampaign, MapsOfTravelKindsWithGatesAndCountsAndQuestsWithTaskPlace
   EXPECT_EQ(campaign.quests.size(), 1u) << "a hidden quest is not listed";
 }
 
+// The pit lists its colour's living minions, the graveyard every fallen one;
+// the counts are by colour, the base levels the tower's upgrade levels.
+TEST(PitCampaign, ColourOrGraveyardWithCountsAndBaseLevels) {
+  TTower tower;
+  auto add = [](TMinionDataList& list, int32_t type, int32_t name) {
+    TERef ref;
+    ref.Adopt(new TMinionData);
+    ref.As<TMinionData>()->minionType = type;
+    ref.As<TMinionData>()->nameIndex = name;
+    list.Add(ref.As<TMinionData>());
+  };
+  add(tower.minions, TMinionData::kRed, 1);
+  add(tower.minions, TMinionData::kBrown, 2);
+  add(tower.minions, TMinionData::kRed, 3);
+  add(tower.deadMinions, TMinionData::kBlue, 4);
+  add(tower.deadMinions, TMinionData::kBrown, 5);
+  tower.minionUpgradeLevels[1] = 3;
+  tower.resurrectionEnabled = 1;
+  TPitCampaign pit;
+  ReadPitCampaign(tower, nullptr, TMinionData::kRed, &pit);
+  std::vector<int32_t> names;
+  for (const TPitMinion& m : pit.minions) names.push_back(m.nameNumber);
+  EXPECT_EQ(names, (std::vector<int32_t>{3, 1})) << "the red ones in the tower's order";
+  EXPECT_EQ((std::vector<int32_t>{pit.alive[0], pit.alive[1], pit.lost[0], pit.lost[3], pit.baseLevel[1]}),
+            (std::vector<int32_t>{1, 2, 1, 1, 3}));
+  EXPECT_TRUE(pit.graveyardUsable);
+  ReadPitCampaign(tower, nullptr, TSpawningPitWindow::kAllColours, &pit);
+  names.clear();
+  for (const TPitMinion& m : pit.minions) names.push_back(m.nameNumber);
+  EXPECT_EQ(names.size(), 2u);
+}
+
 }  // namespace clienttraveltests
