@@ -9,7 +9,9 @@
 #include "kz/Core/KZClient.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
+#include "ui/Widgets/Gauge.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/Memo.h"
 #include "ui/Widgets/ScrollBar.h"
 
 // --- Tower-object base -------------------------------------------------------------------
@@ -269,3 +271,208 @@ void TSpawningPitWindow::OnBar(void* window, void*) {
   auto* self = static_cast<TSpawningPitWindow*>(window);
   self->Select(self->bar_ ? self->bar_->position - 1 : 0);
 }
+
+// --- Spell upgrades ----------------------------------------------------------------------
+
+namespace spellupgradewindow {
+
+struct CategoryTexts {
+  const char* title;
+  const char* next;
+  const char* prev;
+  int32_t nextCategory;
+  int32_t prevCategory;
+};
+constexpr CategoryTexts kCategories[3] = {
+    {"SYSTEM_RPK@SPELL_UPGRADE_MENU@TARGET_SPELL", "SYSTEM_RPK@SPELL_UPGRADE_MENU@NEXT_MINION",
+     "SYSTEM_RPK@SPELL_UPGRADE_MENU@PREV_HALO", 2, 1},
+    {"SYSTEM_RPK@SPELL_UPGRADE_MENU@HALO_SPELL", "SYSTEM_RPK@SPELL_UPGRADE_MENU@NEXT_TARGET",
+     "SYSTEM_RPK@SPELL_UPGRADE_MENU@PREV_MINION", 0, 2},
+    {"SYSTEM_RPK@SPELL_UPGRADE_MENU@MINION_SPELL", "SYSTEM_RPK@SPELL_UPGRADE_MENU@NEXT_HALO",
+     "SYSTEM_RPK@SPELL_UPGRADE_MENU@PREV_TARGET", 1, 0},
+};
+constexpr const char* kAlignments[3] = {"SYSTEM_RPK@SPELL_UPGRADE_MENU@ORDER", "SYSTEM_RPK@SPELL_UPGRADE_MENU@CHAOS",
+                                        "SYSTEM_RPK@SPELL_UPGRADE_MENU@NEUTRAL"};
+
+TintComponent* SpellChild(TintComponent* parent, const char* name) {
+  return parent ? parent->FindChild(name) : nullptr;
+}
+
+template <class T>
+T* SpellChildAs(TintComponent* parent, const char* name) {
+  TintComponent* found = SpellChild(parent, name);
+  return found && found->IsKindOf(T::kClassId) ? static_cast<T*>(found) : nullptr;
+}
+
+void SpellFormatted(TintLabel* label, const char* key, int32_t value) {
+  if (!label) return;
+  TELocalizedString text;
+  MakeLocalisedText(key, &text);
+  text.Format(value);
+  SetLabelTextIfChanged(label, text);
+}
+
+}  // namespace spellupgradewindow
+using namespace spellupgradewindow;
+
+TSpellUpgradeWindow::~TSpellUpgradeWindow() { UnbindComponents(); }
+
+int32_t TSpellUpgradeWindow::BindComponents(TintManager* interfaceManager) {
+  TintComponent* root = interfaceManager ? interfaceManager->FindChild("SpellUpgradePnl") : nullptr;
+  if (!root) return -1;
+  TWindow::BindComponents(interfaceManager);
+  ClearComponents();
+  SetRootComponent(root);
+  name_ = SpellChildAs<TintLabel>(root, "NameLbl");
+  TintComponent* bottom = SpellChild(root, "BottomPnl");
+  if (SpellChildAs<TintButton>(bottom, "AcceptBtn")) accept_ = SubscribeButton(bottom, "AcceptBtn", &OnBuy);
+  if (SpellChildAs<TintButton>(bottom, "BackBtn")) back_ = SubscribeButton(bottom, "BackBtn", &OnBack);
+  TintComponent* top = SpellChild(root, "TopPnl");
+  spell_ = SpellChildAs<TintLabel>(top, "SpellLbl");
+  if (SpellChildAs<TintButton>(top, "NextBtn")) next_ = SubscribeButton(top, "NextBtn", &OnNext);
+  if (SpellChildAs<TintButton>(top, "PrevBtn")) prev_ = SubscribeButton(top, "PrevBtn", &OnPrev);
+  TintComponent* list = SpellChild(root, "ListPnl");
+  level_ = SpellChildAs<TintLabel>(list, "LevelLbl");
+  tokens_ = SpellChildAs<TintLabel>(list, "TokenLbl");
+  align_ = SpellChildAs<TintLabel>(list, "AlignLbl");
+  tyranny_ = SpellChildAs<TintGuage>(list, "TyrannySB");
+  if (tyranny_) tyranny_->softEdge = 0;
+  info_ = SpellChild(root, "InfoPnl");
+  desc_ = SpellChildAs<TintMemo>(info_, "DescMemo");
+  warning_ = SpellChildAs<TintMemo>(info_, "WarningMemo");
+  costLabel_ = SpellChildAs<TintLabel>(info_, "CostLbl");
+  confirm_ = SpellChild(root, "ConfirmPnl");
+  return 0;
+}
+
+void TSpellUpgradeWindow::UnbindComponents() {
+  TWindow::UnbindComponents();
+  ClearComponents();
+}
+
+void TSpellUpgradeWindow::ClearComponents() {
+  name_ = spell_ = level_ = tokens_ = align_ = costLabel_ = nullptr;
+  accept_ = back_ = next_ = prev_ = nullptr;
+  tyranny_ = nullptr;
+  info_ = confirm_ = nullptr;
+  desc_ = warning_ = nullptr;
+}
+
+void TSpellUpgradeWindow::Open(TKZClient* client, TTravelHost* host, TSpellSource* source, int32_t objectId,
+                               bool keepInput) {
+  SetTowerObject(client, host, objectId, keepInput);
+  TSpellCampaign read;
+  if (source && source->ReadSpells(&read)) campaign_ = std::move(read);
+  if (tyranny_) {
+    const int32_t t = campaign_.tyranny;
+    double x = 0.0;
+    if (t < 0 && campaign_.tyrannyMin != 0) x = -(static_cast<double>(t) / campaign_.tyrannyMin);
+    else if (t >= 0 && campaign_.tyrannyMax != 0) x = static_cast<double>(t) / campaign_.tyrannyMax;
+    tyranny_->SetPosition(100 - static_cast<int32_t>(x * 100.0));
+  }
+  if (align_) align_->SetTextKey(kAlignments[std::clamp(campaign_.alignment, 0, 2)]);
+  LeaveConfirmation();
+  ShowCategory(0);
+  Show();
+  ++opens;
+}
+
+void TSpellUpgradeWindow::ShowCategory(int32_t category) {
+  category_ = std::clamp(category, 0, kCategoryCount - 1);
+  const int32_t level = campaign_.levels[category_];
+  const std::vector<std::string>& path = campaign_.paths[category_];
+  const CategoryTexts& texts = kCategories[category_];
+  if (spell_) spell_->SetTextKey(texts.title);
+  if (next_) next_->SetTextKey(texts.next);
+  if (prev_) prev_->SetTextKey(texts.prev);
+  SpellFormatted(tokens_, "SYSTEM_RPK@SPELL_UPGRADE_MENU@TOKENS", campaign_.tokens);
+  if (desc_) desc_->ClearItems();
+  if (warning_) warning_->ClearItems();
+  const char* warning = nullptr;
+  cost_ = 0;
+  if (level >= 1) {
+    SetShown(level_, true);
+    SpellFormatted(level_, "SYSTEM_RPK@SPELL_UPGRADE_MENU@LEVEL", level);
+    if (level < kMaxLevel) {
+      SetShown(costLabel_, true);
+      if (desc_ && level < static_cast<int32_t>(path.size())) desc_->AddItemUtf8(path[level].c_str());
+      cost_ = level + 1 >= 2 && level + 1 <= 5 ? campaign_.costs[level - 1] : 0;
+      SpellFormatted(costLabel_, "SYSTEM_RPK@SPELL_UPGRADE_MENU@COST", cost_);
+      SetShown(accept_, true);
+      const bool enough = campaign_.tokens >= cost_;
+      if (costLabel_) costLabel_->fontData.SetColor(enough ? 0xFFFFFF : 255);
+      if (!enough) warning = "SYSTEM_RPK@SPELL_UPGRADE_MENU@WARNING_NEED_TOKENS";
+    } else {
+      SetShown(costLabel_, false);
+      SetShown(accept_, false);
+      warning = "SYSTEM_RPK@SPELL_UPGRADE_MENU@WARNING_FULLY_UPGRADED";
+    }
+  } else {
+    SetShown(costLabel_, false);
+    SetShown(level_, false);
+    SetShown(accept_, false);
+    warning = "SYSTEM_RPK@SPELL_UPGRADE_MENU@WARNING_NO_SPELL";
+  }
+  if (warning && warning_) warning_->AddItem(TELocalizedString::FromKey(warning));
+}
+
+void TSpellUpgradeWindow::Next() { ShowCategory(kCategories[category_].nextCategory); }
+
+void TSpellUpgradeWindow::Prev() { ShowCategory(kCategories[category_].prevCategory); }
+
+void TSpellUpgradeWindow::Buy() {
+  const int32_t level = campaign_.levels[category_];
+  if (level < 1 || level >= kMaxLevel) return;
+  if (!confirming_) {
+    if (campaign_.tokens < cost_) {
+      SendEvent(kEventFailure, kFailureTokens);
+      return;
+    }
+    confirming_ = 1;
+    SetShown(prev_, false);
+    SetShown(next_, false);
+    SetShown(info_, false);
+    SetShown(confirm_, true);
+    return;
+  }
+  TERef held;
+  if (TSpellUpgradeCommand* command = NewClientCommand<TSpellUpgradeCommand>(held)) {
+    command->spell = category_;
+    Submit(held);
+  }
+  SendEvent(kEventBought);
+  campaign_.tokens -= cost_;
+  ++campaign_.levels[category_];
+  LeaveConfirmation();
+  ShowCategory(category_);
+}
+
+void TSpellUpgradeWindow::LeaveConfirmation() {
+  confirming_ = 0;
+  SetShown(prev_, true);
+  SetShown(next_, true);
+  SetShown(info_, true);
+  SetShown(confirm_, false);
+}
+
+void TSpellUpgradeWindow::Back() {
+  if (confirming_) {
+    LeaveConfirmation();
+    return;
+  }
+  Hide();
+}
+
+void TSpellUpgradeWindow::Hide() {
+  if (!IsShown()) return;
+  TTowerObjectWindow::Hide();
+  if (TTravelHost* host = GetHost()) host->RestoreHud();
+}
+
+void TSpellUpgradeWindow::OnBuy(void* window, void*) { static_cast<TSpellUpgradeWindow*>(window)->Buy(); }
+
+void TSpellUpgradeWindow::OnBack(void* window, void*) { static_cast<TSpellUpgradeWindow*>(window)->Back(); }
+
+void TSpellUpgradeWindow::OnNext(void* window, void*) { static_cast<TSpellUpgradeWindow*>(window)->Next(); }
+
+void TSpellUpgradeWindow::OnPrev(void* window, void*) { static_cast<TSpellUpgradeWindow*>(window)->Prev(); }

@@ -14,8 +14,10 @@
 class TERef;
 class TintButton;
 class TintHScrollBar;
+class TintGuage;
 class TintLabel;
 class TintManager;
+class TintMemo;
 
 class TTowerObjectWindow : public TWindow {
   TE_CLASS_INFO(TTowerObjectWindow, TWindow, 0x46801b)
@@ -168,4 +170,85 @@ class TSpawningPitWindow : public TTowerObjectWindow {
   TintComponent* graveyardPanel_ = nullptr;
   TintLabel* costLabel_ = nullptr;
   TintComponent* icons_[4] = {};
+};
+
+// What the spell window reads of the campaign: by category (0 target, 1
+// halo, 2 minion).
+struct TSpellCampaign {
+  int32_t alignment = 2;  // 0 order, 1 chaos, 2 neutral
+  int32_t levels[3] = {};
+  int32_t tokens = 0;
+  int32_t tyranny = 0;
+  int32_t tyrannyMin = -32000, tyrannyMax = 32000;
+  // The player's alignment's path of each category: entry L describes level L + 1.
+  std::vector<std::string> paths[3];
+  int32_t costs[4] = {};  // reaching level 2, 3, 4, 5
+};
+
+class TSpellSource {
+ public:
+  virtual ~TSpellSource() = default;
+  // False when the campaign cannot be read.
+  virtual bool ReadSpells(TSpellCampaign* out) = 0;
+};
+
+// No class information of its own: it answers as a tower-object window.
+class TSpellUpgradeWindow : public TTowerObjectWindow {
+ public:
+  static constexpr int32_t kCategoryCount = 3;
+  static constexpr int32_t kMaxLevel = 5;
+  static constexpr int32_t kEventBought = 4;
+  static constexpr int32_t kEventFailure = 5;
+  static constexpr int32_t kFailureTokens = 3;
+
+  TSpellUpgradeWindow() : TTowerObjectWindow("Spell Upgrade") {}
+  ~TSpellUpgradeWindow() override;
+
+  // "SpellUpgradePnl" as root (-1 without it) and its components.
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  // The campaign read, the gauge, category 0, shown.
+  void Open(TKZClient* client, TTravelHost* host, TSpellSource* source, int32_t objectId, bool keepInput = false);
+  void Hide() override;
+  void ShowCategory(int32_t category);
+  void Next();
+  void Prev();
+  // Short of tokens: event 5; else the confirmation; confirming: bought.
+  void Buy();
+  // Leaves the confirmation, else hides.
+  void Back();
+
+  int32_t GetCategory() const { return category_; }
+  bool IsConfirming() const { return confirming_ != 0; }
+  int32_t GetLevel(int32_t category) const { return category >= 0 && category < 3 ? campaign_.levels[category] : 0; }
+  int32_t GetTokens() const { return campaign_.tokens; }
+  int32_t GetCost() const { return cost_; }
+
+ private:
+  static void OnBuy(void* window, void* event);
+  static void OnBack(void* window, void* event);
+  static void OnNext(void* window, void* event);
+  static void OnPrev(void* window, void* event);
+  void LeaveConfirmation();
+  void ClearComponents();
+
+  TintLabel* name_ = nullptr;  // components: the root holds them
+  TintButton* accept_ = nullptr;
+  TintButton* back_ = nullptr;
+  TintLabel* spell_ = nullptr;
+  TintButton* next_ = nullptr;
+  TintButton* prev_ = nullptr;
+  TintLabel* level_ = nullptr;
+  TintLabel* tokens_ = nullptr;
+  TintLabel* align_ = nullptr;
+  TintGuage* tyranny_ = nullptr;
+  TintComponent* info_ = nullptr;
+  TintMemo* desc_ = nullptr;
+  TintMemo* warning_ = nullptr;
+  TintLabel* costLabel_ = nullptr;
+  TintComponent* confirm_ = nullptr;
+  TSpellCampaign campaign_;
+  int32_t confirming_ = 0;
+  int32_t category_ = 0;
+  int32_t cost_ = 0;
 };

@@ -1157,7 +1157,12 @@ void TClient::UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number)
       spawningPitWindow.Open(this, &travel, &travel, image ? image->entityId : -1, kind);
       break;
     }
-    case 17: spellUpgradeWindow.OpenFor(object, 0); break;
+    case 17: {
+      auto* image = object && object->IsKindOf(TKZImage::kClassId) ? static_cast<TKZImage*>(object) : nullptr;
+      spellUpgradeWindow.object = object;
+      spellUpgradeWindow.Open(this, &travel, &travel, image ? image->entityId : -1);
+      break;
+    }
     case 13:
       worldStoneWindow.SetMode(number, TWorldStoneWindow::kPageMaps);
       return;

@@ -194,7 +194,7 @@ class TClient : public TKZClient {
   TDungeonWindow dungeonWindow;
   TItemRackWindow itemRackWindow;
   TSpawningPitWindow spawningPitWindow;
-  TTowerObjectWindow spellUpgradeWindow;
+  TSpellUpgradeWindow spellUpgradeWindow;
   TWorldStoneWindow worldStoneWindow;
   // What the travel windows ask of this client.
   TClientTravel travel{this};

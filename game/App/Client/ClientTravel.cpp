@@ -202,3 +202,22 @@ void ReadPitCampaign(const TTower& tower, TKZWorld* world, int32_t colourMask, T
 bool TClientTravel::ReadPit(int32_t colourMask, TPitCampaign* out) {
   return WithTower(client_, [&](TWorld& world, const TTower& tower) { ReadPitCampaign(tower, &world, colourMask, out); });
 }
+
+void ReadSpellCampaign(const TTower& tower, TKZWorld* world, const TGameplayRS* settings, TSpellCampaign* out) {
+  *out = TSpellCampaign();
+  for (int32_t c = 0; c < 3; ++c) out->levels[c] = tower.spellUpgradeLevels[c];
+  out->tokens = tower.spellUpgrades;
+  out->tyranny = tower.tyranny;
+  if (settings) {
+    out->tyrannyMin = settings->tyrannyMin;
+    out->tyrannyMax = settings->tyrannyMax;
+  }
+  if (auto* campaignWorld = dynamic_cast<TWorld*>(world))
+    for (int32_t level = 1; level <= 4; ++level) out->costs[level - 1] = campaignWorld->GetSpellUpgradeCost(0, level);
+}
+
+bool TClientTravel::ReadSpells(TSpellCampaign* out) {
+  return WithTower(client_, [&](TWorld& world, const TTower& tower) {
+    ReadSpellCampaign(tower, &world, world.GetGameplaySettings(), out);
+  });
+}

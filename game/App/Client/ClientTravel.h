@@ -23,7 +23,11 @@ void ReadTravelCampaign(const TTower& tower, const TGameplayRS* settings, const 
 // levels and the revive price.
 void ReadPitCampaign(const TTower& tower, TKZWorld* world, int32_t colourMask, TPitCampaign* out);
 
-class TClientTravel : public TTravelHost, public TPitSource {
+// The spell window's campaign: the three spell levels, tokens, tyranny and
+// its bounds, and the upgrade costs of levels 2 to 5.
+void ReadSpellCampaign(const TTower& tower, TKZWorld* world, const TGameplayRS* settings, TSpellCampaign* out);
+
+class TClientTravel : public TTravelHost, public TPitSource, public TSpellSource {
  public:
   explicit TClientTravel(TClient* client) : client_(client) {}
   bool IsPlayerInputActive() override;
@@ -41,6 +45,7 @@ class TClientTravel : public TTravelHost, public TPitSource {
   TLocationData LastLocation() override;
   int32_t CurrentQuestId() override;
   bool ReadPit(int32_t colourMask, TPitCampaign* out) override;
+  bool ReadSpells(TSpellCampaign* out) override;
 
  private:
   TClient* client_;  // the owner
