@@ -9,6 +9,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
+#include "game/Menus/BuyableWindow.h"
 #include "game/Menus/DeathWindow.h"
 #include "game/Menus/DungeonWindow.h"
 #include "game/Menus/GameInfoWindow.h"
@@ -127,9 +128,6 @@ class TAnnounceWindow : public THUDWindow {
 };
 class TItemRackWindow : public TTowerObjectWindow {
   TE_CLASS_INFO(TItemRackWindow, TTowerObjectWindow, 0x46800c)
-};
-class TBuyableWindow : public TTowerObjectWindow {
-  TE_CLASS_INFO(TBuyableWindow, TTowerObjectWindow, 0x468021)
 };
 // The tutorial message of the HUD.
 class TTutMessageWindow : public THUDWindow {

@@ -1139,28 +1139,32 @@ void TClient::QuestHide() {
 
 void TClient::UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number) {
   TERef ref;
+  auto* image = object && object->IsKindOf(TKZImage::kClassId) ? static_cast<TKZImage*>(object) : nullptr;
+  const int32_t objectId = image ? image->entityId : -1;
+  auto openShop = [&](int32_t listType) {
+    buyableWindow.object = object;
+    buyableWindow.Open(this, &travel, &travel, objectId, listType);
+  };
   switch (kind) {
-    case 5: buyableWindow.OpenFor(object, 5); break;
+    case 5: openShop(TBuyableWindow::kListForge); break;
     case 14:
-    case 15: buyableWindow.OpenFor(object, 0); break;
+    case 15: openShop(0); break;
     case 18:
     case 19:
     case 20:
-    case 21: buyableWindow.OpenFor(object, kind - 17); break;
+    case 21: openShop(kind - 17); break;
     case 8:
     case 9:
     case 10:
     case 11:
     case 16: {
-      auto* image = object && object->IsKindOf(TKZImage::kClassId) ? static_cast<TKZImage*>(object) : nullptr;
       spawningPitWindow.object = object;
-      spawningPitWindow.Open(this, &travel, &travel, image ? image->entityId : -1, kind);
+      spawningPitWindow.Open(this, &travel, &travel, objectId, kind);
       break;
     }
     case 17: {
-      auto* image = object && object->IsKindOf(TKZImage::kClassId) ? static_cast<TKZImage*>(object) : nullptr;
       spellUpgradeWindow.object = object;
-      spellUpgradeWindow.Open(this, &travel, &travel, image ? image->entityId : -1);
+      spellUpgradeWindow.Open(this, &travel, &travel, objectId);
       break;
     }
     case 13:

@@ -221,3 +221,40 @@ bool TClientTravel::ReadSpells(TSpellCampaign* out) {
     ReadSpellCampaign(tower, &world, world.GetGameplaySettings(), out);
   });
 }
+
+void ReadShopCampaign(const TTower& tower, const TGameplayRS* settings, int32_t listType, TBuyableCampaign* out) {
+  *out = TBuyableCampaign();
+  out->owned[0] = tower.gold;
+  out->owned[1] = tower.value2;
+  out->owned[2] = tower.value3;
+  static constexpr int32_t kColours[4] = {TMinionData::kBrown, TMinionData::kRed, TMinionData::kGreen,
+                                          TMinionData::kBlue};
+  for (int32_t i = 0; i < 4; ++i) out->minionsOwned[i] = tower.minions.GetKindCount(kColours[i]);
+  if (listType == TBuyableWindow::kListForge || !settings) return;
+  TEObjectList offered;
+  tower.CollectOfferedBuyables(settings, listType, &offered);
+  for (int32_t i = 0; i < offered.GetCount(); ++i) {
+    const auto* record = static_cast<const TBuyableData*>(offered.GetItem(i));
+    const TBuyableSettings* buyable = settings->FindBuyableById(record->id);
+    if (!buyable) continue;
+    TBuyableEntry entry;
+    entry.id = record->id;
+    entry.type = buyable->type;
+    entry.title = TextOf(buyable->title);
+    entry.description = TextOf(buyable->description);
+    entry.costs[0] = buyable->GetGold();
+    entry.costs[1] = buyable->GetValue2();
+    entry.costs[2] = buyable->GetValue3();
+    entry.minionCosts[0] = buyable->GetBrowns();
+    entry.minionCosts[1] = buyable->GetReds();
+    entry.minionCosts[2] = buyable->GetGreens();
+    entry.minionCosts[3] = buyable->GetBlues();
+    out->entries.push_back(std::move(entry));
+  }
+}
+
+bool TClientTravel::ReadBuyables(int32_t listType, TBuyableCampaign* out) {
+  return WithTower(client_, [&](TWorld& world, const TTower& tower) {
+    ReadShopCampaign(tower, world.GetGameplaySettings(), listType, out);
+  });
+}

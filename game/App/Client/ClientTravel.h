@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Menus/BuyableWindow.h"
 #include "game/Menus/TeleportWindows.h"
 #include "game/Menus/TowerObjectWindows.h"
 
@@ -27,7 +28,11 @@ void ReadPitCampaign(const TTower& tower, TKZWorld* world, int32_t colourMask, T
 // its bounds, and the upgrade costs of levels 2 to 5.
 void ReadSpellCampaign(const TTower& tower, TKZWorld* world, const TGameplayRS* settings, TSpellCampaign* out);
 
-class TClientTravel : public TTravelHost, public TPitSource, public TSpellSource {
+// The shop's lines of the list type (the offered buyables of that category;
+// the forge's recipes are not read yet) and what the player has.
+void ReadShopCampaign(const TTower& tower, const TGameplayRS* settings, int32_t listType, TBuyableCampaign* out);
+
+class TClientTravel : public TTravelHost, public TPitSource, public TSpellSource, public TBuyableSource {
  public:
   explicit TClientTravel(TClient* client) : client_(client) {}
   bool IsPlayerInputActive() override;
@@ -46,6 +51,7 @@ class TClientTravel : public TTravelHost, public TPitSource, public TSpellSource
   int32_t CurrentQuestId() override;
   bool ReadPit(int32_t colourMask, TPitCampaign* out) override;
   bool ReadSpells(TSpellCampaign* out) override;
+  bool ReadBuyables(int32_t listType, TBuyableCampaign* out) override;
 
  private:
   TClient* client_;  // the owner

@@ -135,4 +135,34 @@ TEST(PitCampaign, ColourOrGraveyardWithCountsAndBaseLevels) {
   EXPECT_EQ(names.size(), 2u);
 }
 
+// The shop lists the offered buyables of its category with their costs, and
+// what the player has.
+TEST(ShopCampaign, OfferedBuyablesOfTheCategoryWithTheirCosts) {
+  TGameplayRS gameplay;
+  TTower tower;
+  tower.gold = 120;
+  auto add = [&](int32_t listType, int32_t state, int32_t gold) {
+    TERef ref;
+    ref.Adopt(new TBuyableSettings);
+    auto* buyable = ref.As<TBuyableSettings>();
+    buyable->listType = listType;
+    buyable->gold = gold;
+    buyable->blues = 1;
+    buyable->type = 2;
+    gameplay.buyables.AddItem(buyable);
+    tower.buyables.FindOrAdd(buyable)->state = state;
+    return buyable->id;
+  };
+  const int32_t offered = add(1, 1, 50);
+  add(1, 0, 10);  // locked
+  add(2, 1, 10);  // another category
+  TBuyableCampaign shop;
+  ReadShopCampaign(tower, &gameplay, 1, &shop);
+  ASSERT_EQ(shop.entries.size(), 1u);
+  EXPECT_EQ(shop.entries[0].id, offered);
+  EXPECT_EQ((std::vector<int32_t>{shop.entries[0].costs[0], shop.entries[0].minionCosts[3], shop.entries[0].type}),
+            (std::vector<int32_t>{50, 1, 2}));
+  EXPECT_EQ(shop.owned[0], 120);
+}
+
 }  // namespace clienttraveltests
