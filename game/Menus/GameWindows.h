@@ -13,6 +13,7 @@
 #include "game/Menus/DeathWindow.h"
 #include "game/Menus/DungeonWindow.h"
 #include "game/Menus/GameInfoWindow.h"
+#include "game/Menus/ItemRackWindow.h"
 #include "game/Menus/LoadingWindow.h"
 #include "game/Menus/MatchScoreWindows.h"
 #include "game/Menus/MinimapDisplays.h"
@@ -125,9 +126,6 @@ class TAnnounceWindow : public THUDWindow {
 
  public:
   bool frameShown = false;
-};
-class TItemRackWindow : public TTowerObjectWindow {
-  TE_CLASS_INFO(TItemRackWindow, TTowerObjectWindow, 0x46800c)
 };
 // The tutorial message of the HUD.
 class TTutMessageWindow : public THUDWindow {

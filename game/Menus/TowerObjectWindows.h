@@ -50,6 +50,7 @@ class TTowerObjectWindow : public TWindow {
   void Hide() override;
   int32_t GetObjectId() const { return objectId_; }
   TTravelHost* GetHost() const { return host_; }
+  TKZClient* GetClient() const { return client_; }
 
   TEObject* object = nullptr;
   int32_t mode = 0;
