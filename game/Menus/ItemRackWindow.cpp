@@ -134,6 +134,7 @@ void TItemRackWindow::SendKind() {
 
 void TItemRackWindow::Open(TKZClient* client, TTravelHost* host, TRackSource* source, int32_t rackObject,
                            bool keepInput) {
+  ++opens;
   SetTowerObject(client, host, -1, keepInput);
   source_ = source;
   rackObject_ = rackObject;
@@ -149,7 +150,6 @@ void TItemRackWindow::Open(TKZClient* client, TTravelHost* host, TRackSource* so
     return;
   }
   Show();
-  ++opens;
 }
 
 void TItemRackWindow::Show() {

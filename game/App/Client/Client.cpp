@@ -1234,7 +1234,9 @@ void TClient::FillDungeonWindow(TEObject* record, const TDungeonEnemySettingsLis
 }
 
 void TClient::OpenItemRack(TEObject* rack) {
-  itemRackWindow.OpenFor(rack, 0);
+  auto* image = rack && rack->IsKindOf(TKZImage::kClassId) ? static_cast<TKZImage*>(rack) : nullptr;
+  itemRackWindow.object = rack;
+  itemRackWindow.Open(this, &travel, &travel, image ? image->entityId : -1);
   announceWindow.frameShown = true;
 }
 

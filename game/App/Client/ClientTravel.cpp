@@ -258,3 +258,25 @@ bool TClientTravel::ReadBuyables(int32_t listType, TBuyableCampaign* out) {
     ReadShopCampaign(tower, world.GetGameplaySettings(), listType, out);
   });
 }
+
+void ReadRackCampaign(const TTower& tower, TWorld* world, int32_t itemType, TRackCampaign* out) {
+  *out = TRackCampaign();
+  if (!world) return;
+  TEObjectList stored;
+  if (itemType == TItemRackWindow::kWeapons) tower.CollectStoredWeapons(world, &stored);
+  else if (itemType == TItemRackWindow::kHelmets) tower.CollectStoredHelmets(world, &stored);
+  else tower.CollectStoredArmour(world, &stored);
+  for (int32_t i = 0; i < stored.GetCount(); ++i) {
+    const auto* item = static_cast<const TItemData*>(stored.GetItem(i));
+    TRackPiece piece;
+    piece.id = item->resourceId;
+    for (int32_t c = 0; c < 4; ++c) piece.minions[c] = item->values[c];
+    TItemResourceInfo info;
+    if (world->FindItemResource(item->resourceId, &info) && info.name) piece.name = info.name;
+    out->pieces.push_back(std::move(piece));
+  }
+}
+
+bool TClientTravel::ReadRack(int32_t itemType, TRackCampaign* out) {
+  return WithTower(client_, [&](TWorld& world, const TTower& tower) { ReadRackCampaign(tower, &world, itemType, out); });
+}

@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "game/Menus/BuyableWindow.h"
+#include "game/Menus/ItemRackWindow.h"
 #include "game/Menus/TeleportWindows.h"
 #include "game/Menus/TowerObjectWindows.h"
 
 class TClient;
 class TGameplayRS;
 class TKZWorld;
+class TWorld;
 class TQuestSettingsList;
 class TTower;
 
@@ -32,7 +34,16 @@ void ReadSpellCampaign(const TTower& tower, TKZWorld* world, const TGameplayRS* 
 // the forge's recipes are not read yet) and what the player has.
 void ReadShopCampaign(const TTower& tower, const TGameplayRS* settings, int32_t listType, TBuyableCampaign* out);
 
-class TClientTravel : public TTravelHost, public TPitSource, public TSpellSource, public TBuyableSource {
+// The rack's stored pieces of the item type (1 weapons, 16 armour, 32
+// helmets) with their names; the worn piece and the bonus rows are not read
+// yet.
+void ReadRackCampaign(const TTower& tower, TWorld* world, int32_t itemType, TRackCampaign* out);
+
+class TClientTravel : public TTravelHost,
+                      public TPitSource,
+                      public TSpellSource,
+                      public TBuyableSource,
+                      public TRackSource {
  public:
   explicit TClientTravel(TClient* client) : client_(client) {}
   bool IsPlayerInputActive() override;
@@ -52,6 +63,7 @@ class TClientTravel : public TTravelHost, public TPitSource, public TSpellSource
   bool ReadPit(int32_t colourMask, TPitCampaign* out) override;
   bool ReadSpells(TSpellCampaign* out) override;
   bool ReadBuyables(int32_t listType, TBuyableCampaign* out) override;
+  bool ReadRack(int32_t itemType, TRackCampaign* out) override;
 
  private:
   TClient* client_;  // the owner

@@ -226,7 +226,8 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.AcceptBuyable();
   EXPECT_EQ(client.buyableWindow.accepts, 1);
   client.OpenItemRack(nullptr);
-  EXPECT_TRUE(client.itemRackWindow.IsShown());
+  EXPECT_EQ(client.itemRackWindow.opens, 1);
+  EXPECT_FALSE(client.itemRackWindow.IsShown()) << "a rack with nothing of any kind does not open";
 
   client.transitionWindow.opacity = 0.25f;
   client.ShowTransitionText("Onwards");
