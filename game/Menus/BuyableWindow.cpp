@@ -202,6 +202,10 @@ void TBuyableWindow::Preview() {
 
 void TBuyableWindow::Accept() {
   ++accepts;
+  if (IsShown() && page_ == 0) RefreshList();
+}
+
+void TBuyableWindow::AcceptSelection() {
   if (page_ == 1) {
     Confirm();
     return;
@@ -270,6 +274,6 @@ void TBuyableWindow::OnSelection(void* window, void*) {
   self->Preview();
 }
 
-void TBuyableWindow::OnAccept(void* window, void*) { static_cast<TBuyableWindow*>(window)->Accept(); }
+void TBuyableWindow::OnAccept(void* window, void*) { static_cast<TBuyableWindow*>(window)->AcceptSelection(); }
 
 void TBuyableWindow::OnBack(void* window, void*) { static_cast<TBuyableWindow*>(window)->Back(); }

@@ -73,8 +73,13 @@ class TBuyableWindow : public TTowerObjectWindow {
   void RefreshList();
   // The owned amounts afresh and the selected line's costs.
   void RefreshDetails();
-  // The list page: short of currency event 5 (1), of minions event 5 (2),
-  // else the confirmation; on the confirmation page: Confirm.
+  // The buy button and the list's activation. The list page: short of
+  // currency event 5 (1), of minions event 5 (2), else the confirmation; on
+  // the confirmation page: Confirm.
+  void AcceptSelection();
+  // The client's call when the player's bought state changed: the list is
+  // rebuilt from the player's state (on the list page), so the next index
+  // sent names a row the player sees.
   void Accept() override;
   void Confirm();
   // The confirmation page returns to the list; the list page hides.

@@ -208,10 +208,20 @@ TEST_F(Buyables, AnEmptyListWarnsAndEveryOpenReadsTheStateAfresh) {
   Press("EquipBtn");
   EXPECT_EQ(window->GetPage(), 0);
   EXPECT_TRUE(players.buys.empty());
-  source.campaign.entries = {Entry(4, 10)};
-  window->RefreshList();  // the player's state changed
-  EXPECT_EQ(window->GetEntries().size(), 1u);
+  source.campaign.entries = {Entry(4, 10), Entry(5, 10)};
+  window->Accept();  // the client's word that the player's bought state changed
+  EXPECT_EQ(window->GetEntries().size(), 2u);
   EXPECT_TRUE(Visible({"BottomPnl", "EquipBtn"}));
+  EXPECT_EQ(window->GetPage(), 0) << "a change message buys nothing and asks nothing";
+
+  // Another station's purchase took the first line away: the rebuilt list
+  // sends the id of the row the player sees.
+  source.campaign.entries = {Entry(5, 10)};
+  window->Accept();
+  players.buys.clear();
+  Press("EquipBtn");
+  Press("EquipBtn");
+  EXPECT_EQ(players.buys, (Sent{{1, 5}}));
 }
 
 TEST_F(Buyables, TheForgeSendsTheRecipesKindAndMinionsWithoutAPreviewCommand) {
