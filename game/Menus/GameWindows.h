@@ -9,8 +9,11 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
+#include "game/Menus/BuyableWindow.h"
 #include "game/Menus/DeathWindow.h"
+#include "game/Menus/DungeonWindow.h"
 #include "game/Menus/GameInfoWindow.h"
+#include "game/Menus/ItemRackWindow.h"
 #include "game/Menus/LoadingWindow.h"
 #include "game/Menus/MatchScoreWindows.h"
 #include "game/Menus/MessageWindows.h"
@@ -19,8 +22,10 @@
 #include "game/Menus/PauseWindow.h"
 #include "game/Menus/TutorialManager.h"
 #include "game/Menus/SaveWindows.h"
+#include "game/Menus/TeleportWindows.h"
 #include "game/Menus/Window.h"
 #include "game/Menus/TitleWindows.h"
+#include "game/Menus/TowerObjectWindows.h"
 #include "game/Menus/WindowManager.h"
 
 class TKZSaveGameIndex;
@@ -117,60 +122,12 @@ class TEndGameWindow : public THUDWindow {
 };
 
 // The client's in-game windows (least forms: what the client asks of them).
-// The travel windows: modal client windows.
-class TTeleportWindow : public TClientWindow {
-  TE_CLASS_INFO(TTeleportWindow, TClientWindow, 0x468019)
-
- public:
-  using TClientWindow::TClientWindow;
-};
+// The travel windows are in game/Menus/TeleportWindows.h.
 class TAnnounceWindow : public THUDWindow {
   TE_CLASS_INFO(TAnnounceWindow, THUDWindow, 0x468011)
 
  public:
   bool frameShown = false;
-};
-class TDungeonWindow : public TTeleportWindow {
-  TE_CLASS_INFO(TDungeonWindow, TTeleportWindow, 0x46800b)
-
- public:
-  void Accept() override { ++accepts; }
-  void Cancel() override { ++cancels; }
-  int32_t fills = 0;
-  int32_t accepts = 0;
-  int32_t cancels = 0;
-};
-class TWorldStoneWindow : public TTeleportWindow {
-  TE_CLASS_INFO(TWorldStoneWindow, TTeleportWindow, 0x468010)
-
- public:
-  int32_t settings[2] = {0, 0};
-};
-// A window that opens for a tower object: the object and the mode.
-class TTowerObjectWindow : public TWindow {
-  TE_CLASS_INFO(TTowerObjectWindow, TWindow, 0x46801b)
-
- public:
-  void OpenFor(TEObject* target, int32_t openMode) {
-    object = target;
-    mode = openMode;
-    Show();
-    ++opens;
-  }
-  void Accept() override { ++accepts; }
-  TEObject* object = nullptr;
-  int32_t mode = 0;
-  int32_t opens = 0;
-  int32_t accepts = 0;
-};
-class TItemRackWindow : public TTowerObjectWindow {
-  TE_CLASS_INFO(TItemRackWindow, TTowerObjectWindow, 0x46800c)
-};
-class TSpawningPitWindow : public TTowerObjectWindow {
-  TE_CLASS_INFO(TSpawningPitWindow, TTowerObjectWindow, 0x46800f)
-};
-class TBuyableWindow : public TTowerObjectWindow {
-  TE_CLASS_INFO(TBuyableWindow, TTowerObjectWindow, 0x468021)
 };
 // The quest, tutorial, transition and minion information windows are in
 // game/Menus/MessageWindows.h.

@@ -390,6 +390,12 @@ void TPlayerControl::ExecuteTowerCommand(TKZClientCommand* command) {
         tower.BuyBuyable(buy->operation, buy->item);
       }
       break;
+    case 47:
+      // The tower checks the index and the price again: a stale or short
+      // choice revives nothing, on every station alike.
+      if (command->IsKindOf(TGraveyardCommand::kClassId))
+        tower.ReviveDeadMinion(static_cast<TGraveyardCommand*>(command)->entry);
+      break;
     case 51:
       if (command->IsKindOf(TSpellUpgradeCommand::kClassId))
         tower.UpgradeSpell(static_cast<TSpellUpgradeCommand*>(command)->spell);
@@ -531,10 +537,14 @@ bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
       if (player) player->RunPendingActions();
       Record(command);
       return true;
+    case 47:
+      idleTime = 0;
+      ExecuteTowerCommand(command);
+      Record(command);
+      return true;
     case 8:
     case 13:
     case 19:
-    case 47:
     case 48:
     case 52:
       idleTime = 0;

@@ -28,9 +28,15 @@
 #include "game/Menus/WindowClient.h"
 #include "game/Settings/Records/TutorialItems.h"
 #include "game/Player/PlayerControl.h"
+#include "game/Player/Player.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Settings/Maps/Map.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/System/GameplaySettings.h"
 #include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "game/World/World.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Entity/KZEntity.h"
@@ -87,12 +93,16 @@ TClient::TClient() {
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->windowOption = kListWindowOption;
   for (TClientWindow* window : ClientWindows()) window->SetOwnerClient(this);
+  worldStoneWindow.SetClient(&travel);
+  dungeonWindow.SetClient(&travel);
 }
 
 TClient::~TClient() {
   AttachWindows(nullptr);
   // A modal window hidden while the client goes asks nothing of it.
   for (TClientWindow* window : ClientWindows()) window->SetOwnerClient(nullptr);
+  worldStoneWindow.SetClient(nullptr);
+  dungeonWindow.SetClient(nullptr);
   UnbindPlayerImage();
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
@@ -1136,23 +1146,36 @@ void TClient::QuestHide() {
 
 void TClient::UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number) {
   TERef ref;
+  auto* image = object && object->IsKindOf(TKZImage::kClassId) ? static_cast<TKZImage*>(object) : nullptr;
+  const int32_t objectId = image ? image->entityId : -1;
+  auto openShop = [&](int32_t listType) {
+    buyableWindow.object = object;
+    buyableWindow.Open(this, &travel, &travel, objectId, listType);
+  };
   switch (kind) {
-    case 5: buyableWindow.OpenFor(object, 5); break;
+    case 5: openShop(TBuyableWindow::kListForge); break;
     case 14:
-    case 15: buyableWindow.OpenFor(object, 0); break;
+    case 15: openShop(0); break;
     case 18:
     case 19:
     case 20:
-    case 21: buyableWindow.OpenFor(object, kind - 17); break;
+    case 21: openShop(kind - 17); break;
     case 8:
     case 9:
     case 10:
     case 11:
-    case 16: spawningPitWindow.OpenFor(object, 0); break;
-    case 17: spellUpgradeWindow.OpenFor(object, 0); break;
+    case 16: {
+      spawningPitWindow.object = object;
+      spawningPitWindow.Open(this, &travel, &travel, objectId, kind);
+      break;
+    }
+    case 17: {
+      spellUpgradeWindow.object = object;
+      spellUpgradeWindow.Open(this, &travel, &travel, objectId);
+      break;
+    }
     case 13:
-      worldStoneWindow.settings[0] = 0;
-      worldStoneWindow.settings[1] = number;
+      worldStoneWindow.SetMode(number, TWorldStoneWindow::kPageMaps);
       return;
     case 7: return;
     case 22:
@@ -1189,14 +1212,40 @@ void TClient::OpenWorldStone(int32_t locationIndex) {
   if (kind == 1 || kind == 5 || kind == 6 || !(placedFlags & kFlagPlaced) || promptShown) return;
   currentLocation.index = locationIndex;
   currentLocation.name.Clear();
-  worldStoneWindow.settings[0] = 0;
-  worldStoneWindow.settings[1] = -1;
+  worldStoneWindow.SetMode(-1, TWorldStoneWindow::kPageMaps);
   announceWindow.frameShown = true;
   worldStoneWindow.Show();
 }
 
+const TDungeonEnemySettingsList* TClient::ReadDungeonSettings() {
+  TKZCore* core = GetCore();
+  if (!core) return nullptr;
+  TECriticalSectionGuard guard(core->GetCoreLock());
+  auto* world = dynamic_cast<TWorld*>(core->GetWorld());
+  if (!world) return nullptr;
+  auto* resources = dynamic_cast<TResourceManager*>(world->GetResourceManager());
+  if (TSystemResourcePack* pack = resources ? resources->GetSystemPack() : nullptr)
+    dungeonWindow.selectionDelaySeconds = pack->GetInterfaceSettings().dungeonSelectedDelay;
+  const TGameplayRS* settings = world->GetGameplaySettings();
+  return settings ? &settings->dungeonEnemies : nullptr;
+}
+
+void TClient::FillDungeonWindow(TEObject* record, const TDungeonEnemySettingsList* kinds) {
+  if (record && record->IsKindOf(TPlayerE::kClassId)) {
+    TPlayerTower& tower = static_cast<TPlayerE*>(record)->GetTower();
+    tower.GetLock().BeginRead();
+    dungeonWindow.FillEnemyTypes(tower.tower.dungeonEnemies, kinds);
+    tower.EndRead();
+    return;
+  }
+  const TDungeonEnemyDataList none;
+  dungeonWindow.FillEnemyTypes(none, kinds);
+}
+
 void TClient::OpenItemRack(TEObject* rack) {
-  itemRackWindow.OpenFor(rack, 0);
+  auto* image = rack && rack->IsKindOf(TKZImage::kClassId) ? static_cast<TKZImage*>(rack) : nullptr;
+  itemRackWindow.object = rack;
+  itemRackWindow.Open(this, &travel, &travel, image ? image->entityId : -1);
   announceWindow.frameShown = true;
 }
 
@@ -1276,11 +1325,12 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 10: {
       if (!(placedFlags & kFlagPlaced) || promptShown) break;
       TPlayerI* image = playerImage.As<TPlayerI>();
+      const TDungeonEnemySettingsList* kinds = ReadDungeonSettings();
       TEObject* record = nullptr;
       const bool locked = image && image->LockPlayerData(&record) == 0;
       if (locked) {
         // The dungeon window reads the player's record while it is held.
-        ++dungeonWindow.fills;
+        FillDungeonWindow(record, kinds);
         image->UnlockPlayerData(&record);
       }
       if (event == 10 && !locked) break;

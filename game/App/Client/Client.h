@@ -15,6 +15,7 @@
 #include "base/Text/EString.h"
 #include "game/App/Client/ClientSaveSlots.h"
 #include "game/App/Client/ClientScene.h"
+#include "game/App/Client/ClientTravel.h"
 #include "game/Menus/GameWindows.h"
 #include "game/Menus/HudWindows.h"
 #include "game/Menus/MessageBoxWindow.h"
@@ -26,6 +27,7 @@
 #include "render/Device/REFrustumRecord.h"
 
 class TCameraManager;
+class TDungeonEnemySettingsList;
 class TKZSFXLink;
 class TInputControl;
 struct TCameraRailRequest;
@@ -167,6 +169,12 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   // world stone window shows.
   void OpenWorldStone(int32_t locationIndex);
   void OpenItemRack(TEObject* rack);
+  // The world's dungeon enemy kinds (the window takes the interface's
+  // highlight delay on the way); null without a world.
+  const TDungeonEnemySettingsList* ReadDungeonSettings();
+  // The dungeon window's lines from the player's record (a TPlayerE; any
+  // other record gives none).
+  void FillDungeonWindow(TEObject* record, const TDungeonEnemySettingsList* kinds);
   void AcceptBuyable();
   // Fades the transition text in from its current opacity over
   // (1 - opacity) seconds, unless it is already fading in.
@@ -189,8 +197,10 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   TDungeonWindow dungeonWindow;
   TItemRackWindow itemRackWindow;
   TSpawningPitWindow spawningPitWindow;
-  TTowerObjectWindow spellUpgradeWindow;
+  TSpellUpgradeWindow spellUpgradeWindow;
   TWorldStoneWindow worldStoneWindow;
+  // What the travel windows ask of this client.
+  TClientTravel travel{this};
   TBuyableWindow buyableWindow;
   TQuestMessageWindow questMessageWindow;
   TTutMessageWindow tutorialMessageWindow;

@@ -114,3 +114,33 @@ TEST_F(TowerEventCommandWorld, AUseWithACameraSequenceOpensWhenTheSequenceComple
 }
 
 }  // namespace
+
+namespace {
+
+// The graveyard's choice as the tick's command stream carries it: the tower
+// checks the index again, so a choice the window made from a stale list
+// revives nothing.
+TEST_F(TowerEventCommandWorld, TheGraveyardCommandRevivesOnlyAMinionTheTowerStillHolds) {
+  TTower& tower = player.GetTower().tower;
+  TERef dead;
+  dead.Adopt(new TMinionData);
+  tower.deadMinions.Add(dead.As<TMinionData>());
+  auto send = [&](int32_t entry) {
+    TERef held;
+    NewClientCommand<TGraveyardCommand>(held)->entry = entry;
+    TERef sentHeld;
+    TGraveyardCommand& sent = *NewClientCommand<TGraveyardCommand>(sentHeld);
+    EXPECT_TRUE(testsupport::ReadArchive(sent, testsupport::WriteArchive(*held.As<TGraveyardCommand>())));
+    EXPECT_TRUE(player.control.ExecuteCommand(&sent));
+  };
+  for (int32_t stale : {1, -1}) send(stale);
+  EXPECT_EQ(tower.deadMinions.GetCount(), 1);
+  EXPECT_EQ(tower.minions.GetCount(), 0);
+  send(0);
+  EXPECT_EQ(tower.deadMinions.GetCount(), 0);
+  EXPECT_EQ(tower.minions.GetCount(), 1);
+  send(0);
+  EXPECT_EQ(tower.minions.GetCount(), 1) << "the same index again finds the graveyard empty";
+}
+
+}  // namespace

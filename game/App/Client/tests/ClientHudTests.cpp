@@ -99,8 +99,10 @@ TEST_F(ClientHud, TowerObjectKinds) {
     EXPECT_EQ(c.window->mode, c.mode) << c.kind;
     EXPECT_TRUE(client.announceWindow.frameShown) << c.kind;
   }
+  EXPECT_EQ(client.spawningPitWindow.GetColourMask(), 2) << "kind 9: the red pit";
+  EXPECT_FALSE(client.spawningPitWindow.IsGraveyard());
   client.UseTowerObjectKind(13, nullptr, 42);
-  EXPECT_EQ(client.worldStoneWindow.settings[1], 42);
+  EXPECT_EQ(client.worldStoneWindow.GetStoneObject(), 42);
   EXPECT_FALSE(client.worldStoneWindow.IsShown());
   testsupport::DebugCapture log;
   client.UseTowerObjectKind(6, nullptr, 0);
@@ -119,13 +121,12 @@ TEST_F(ClientHud, DungeonEventsNeedThePlacedCameraAndTheLockForTen) {
   client.OnPlayerImageEvent(9, {});
   EXPECT_TRUE(client.dungeonWindow.IsShown());
   EXPECT_EQ(client.promptWindow, &client.dungeonWindow);
-  EXPECT_EQ(client.dungeonWindow.fills, 0);
   client.dungeonWindow.Hide();
   EXPECT_EQ(unlocks, 0);
   TPlayerI::InstallDataLock(&Lockable, &Unlock);
   client.OnPlayerImageEvent(10, {});
   EXPECT_TRUE(client.dungeonWindow.IsShown());
-  EXPECT_EQ(client.dungeonWindow.fills, 1);
+  EXPECT_EQ(client.dungeonWindow.GetChosenKind(), -1) << "filled afresh";
   EXPECT_EQ(unlocks, 1) << "the record is released after the fill";
 
   client.OnPlayerImageEvent(13, {});
@@ -198,12 +199,11 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.OnPlayerImageEvent(9, {});
   client.AcceptPrompt();
   client.CancelPrompt();
-  EXPECT_EQ(client.dungeonWindow.accepts, 1);
-  EXPECT_EQ(client.dungeonWindow.cancels, 1);
+  EXPECT_TRUE(Sent().empty()) << "no kind listed: nothing to accept";
   EXPECT_TRUE(client.dungeonWindow.IsCancelRequested()) << "the modal window's request flag is set too";
   client.dungeonWindow.Hide();
   client.AcceptPrompt();
-  EXPECT_EQ(client.dungeonWindow.accepts, 1) << "a hidden prompt takes nothing";
+  EXPECT_EQ(client.promptWindow, nullptr) << "hidden, it is no longer the client's prompt";
 
   for (int32_t kind : {1, 5, 6}) {
     client.locationKind = kind;
@@ -220,10 +220,17 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   EXPECT_TRUE(client.worldStoneWindow.IsShown());
   EXPECT_EQ(client.currentLocation.index, 3);
   EXPECT_TRUE(client.currentLocation.name.IsEmpty());
-  EXPECT_EQ(client.worldStoneWindow.settings[1], -1);
+  EXPECT_EQ(client.worldStoneWindow.GetStoneObject(), -1);
   // The world stone window keeps the HUD away.
   client.ShowHud(0.0f, true);
   EXPECT_FALSE(client.hud.shown);
+  // It is the client's modal window: the client's cancel closes it on its
+  // next update and hands the input back.
+  EXPECT_EQ(client.promptWindow, &client.worldStoneWindow);
+  client.CancelPrompt();
+  client.worldStoneWindow.Update(0, 0);
+  EXPECT_FALSE(client.worldStoneWindow.IsShown());
+  EXPECT_EQ(client.promptWindow, nullptr);
 
   client.AcceptBuyable();
   EXPECT_EQ(client.buyableWindow.accepts, 0);
@@ -231,7 +238,8 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.AcceptBuyable();
   EXPECT_EQ(client.buyableWindow.accepts, 1);
   client.OpenItemRack(nullptr);
-  EXPECT_TRUE(client.itemRackWindow.IsShown());
+  EXPECT_EQ(client.itemRackWindow.opens, 1);
+  EXPECT_FALSE(client.itemRackWindow.IsShown()) << "a rack with nothing of any kind does not open";
 
   client.transitionWindow.opacity = 0.25f;
   client.ShowTransitionText("Onwards");

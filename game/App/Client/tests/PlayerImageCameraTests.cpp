@@ -276,7 +276,7 @@ TEST_F(PlayerImageCommands, TowerObjectsGatesAndRacksOpenTheirWindows) {
   EXPECT_EQ(client.buyableWindow.object, rack);
   EXPECT_EQ(client.buyableWindow.mode, 5);
   Post(0x2005, Words({13, -1, 4}));
-  EXPECT_EQ(client.worldStoneWindow.settings[1], 4);
+  EXPECT_EQ(client.worldStoneWindow.GetStoneObject(), 4);
 
   Post(0x201B, Words({3}));
   EXPECT_FALSE(client.worldStoneWindow.IsShown()) << "the camera is not placed yet";

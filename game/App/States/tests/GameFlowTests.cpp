@@ -910,7 +910,11 @@ TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
     event.kind = kInputPressed;
     Game()->OnPadEvent(event, nullptr);
   };
-  TDungeonWindow& prompt = Client()->dungeonWindow;
+  struct CountingPrompt : TGameWindow {
+    void Accept() override { ++accepts; }
+    void Cancel() override { ++cancels; }
+    int32_t accepts = 0, cancels = 0;
+  } prompt;
   Client()->promptWindow = &prompt;
   prompt.Show();
   press(258);
