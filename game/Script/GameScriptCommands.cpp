@@ -7,6 +7,7 @@
 #include "game/Script/CharacterEffectCommands.h"
 #include "game/Script/CharacterLockCommands.h"
 #include "game/Script/CharacterStateCommands.h"
+#include "game/Script/ComponentCommands.h"
 #include "game/Script/DamageCommands.h"
 #include "game/Script/DebugCommands.h"
 #include "game/Script/FormationCommands.h"
@@ -48,6 +49,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterFormationScriptCommands(state);
   RegisterMountScriptCommands(state);
   RegisterMoveScriptCommands(state);
+  RegisterComponentScriptCommands(state);
   RegisterVoiceScriptCommands(state);
   RegisterAnnouncementTextScriptCommands(state);
   RegisterCharacterStateScriptCommands(state);
@@ -75,6 +77,8 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kMinionGates = "the minion gates (subsystem 26)";
   static constexpr const char* kKnockback = "the life tracker's knockback value (subsystem 17)";
   static constexpr const char* kMatchSettings = "the match settings in the simulation (subsystem 30)";
+  static constexpr const char* kTaskObjects = "gnome holes, pushables, transportables and wheels (subsystem 26)";
+  static constexpr const char* kGateStates = "the gates' animation states and physics blocks (subsystem 27)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
       {"GetWheelTurnRatio", kMachines},              {"GetRedWheelSpokeCount", kMachines},
@@ -94,7 +98,10 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
       {"ResetMinions", kMinionCommands},
       {"SetMinionKnockback", kKnockback},            {"ActivateTowerBlockInterface", kTowerBlocks},
-      {"ExtractMinionFromGate", kMinionGates},       {"GetSessionDurationTime", kMatchSettings}};
+      {"ExtractMinionFromGate", kMinionGates},       {"GetSessionDurationTime", kMatchSettings},
+      {"SetGnomeHoleEnabled", kTaskObjects},         {"SetPushableStartMarker", kTaskObjects},
+      {"SetPushableAutoCommitMarker", kTaskObjects}, {"SetPushableCounterForcePullMarker", kTaskObjects},
+      {"PlayGateEntryState", kGateStates},           {"PlayGateExitState", kGateStates}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

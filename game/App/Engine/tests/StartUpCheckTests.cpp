@@ -68,8 +68,9 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // The level-script commands registered as not available name the
 // subsystem they wait for: the mount gate's colour and the seventeen
 // machine and ship commands, the three wheel commands and the machine and
-// lock-out group queries wait for the machines, the door, animation, vision
-// and armoury block commands for the level blocks, the two cut-scene event
+// lock-out group queries, the gnome hole and the pushable markers wait for
+// the machines, the door, animation, vision and armoury block commands and
+// the gates' entry and exit states for the level blocks, the two cut-scene event
 // steps for the cut-scene events (the drops, the character spawner commands,
 // the next-behaviour pair, the item set spawn, the dungeon enemy type, the
 // interaction type name and the tower-minion clones wait no more).
@@ -93,10 +94,11 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     else if (waitsFor.find("(subsystem 30)") != std::string::npos) match.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
-  EXPECT_EQ(24u, machines.size());
+  EXPECT_EQ(28u, machines.size());
   for (const char* name : {"ExtractMinionFromGate", "SetMountGateColor", "SetMachineAIControlled",
                            "SetCatapultSettings", "MakeShipRamTarget", "CancelPlayerMachineControl",
-                           "SetMachineWallsEnabled"})
+                           "SetMachineWallsEnabled", "SetGnomeHoleEnabled", "SetPushableStartMarker",
+                           "SetPushableAutoCommitMarker", "SetPushableCounterForcePullMarker"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
   EXPECT_EQ((std::set<std::string>{"ResetMinions"}), scripting);
@@ -108,7 +110,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
                                    "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory",
-                                   "ActivateTowerBlockInterface"}),
+                                   "ActivateTowerBlockInterface", "PlayGateEntryState", "PlayGateExitState"}),
             blocks);
 }
 
