@@ -1,11 +1,10 @@
 #include "game/Script/ComponentCommands.h"
 
 #include <lua5.1/lua.h>
-
 #include <strings.h>
 
-#include "base/Text/EString.h"
 #include "base/System/EDebug.h"
+#include "base/Text/EString.h"
 #include "game/Blocks/Blocks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
@@ -64,7 +63,8 @@ int GetNumEntitiesOnPressurePlate(lua_State* state) {
   TKZEntity* entity = Find(state, 1, TLocalEntity::kClassId, kThawing);
   int32_t count = -1;
   if (entity) {
-    if (auto* plate = static_cast<TPressurePlateCE*>(entity->FindComponentByClass(TPressurePlateCE::kClassId)))
+    if (auto* plate =
+            static_cast<TPressurePlateCE*>(entity->FindComponentByClass(TPressurePlateCE::kClassId)))
       count = plate->count;
     else
       DebugPrintf("HAY! YOU! YOU CAN'T CALL GetNumEntitiesOnPressurePlate ON %s! IT'S NOT A PRESSURE PLATE!",
@@ -94,7 +94,8 @@ void ForEachSlide(TKZEntity* entity, const char* name, const char* command, Appl
     at = std::move(next);
   }
   if (!set)
-    DebugPrintf("%s failed to set a component with alias %s, not found!", kDebugWarning, command, name ? name : "");
+    DebugPrintf("%s failed to set a component with alias %s, not found!", kDebugWarning, command,
+                name ? name : "");
 }
 
 // NaN stores 0 like any speed below 0.
@@ -113,8 +114,9 @@ int SetSlideDirection(lua_State* state) {
   const char* word = ScriptArgText(state, 3);
   const int32_t code = SlideDirectionCode(word);
   if (code < 0) {
-    DebugPrintf("SetSlideDirection failed to set a component with direction name %s, direction not recognized!",
-                kDebugWarning, word ? word : "");
+    DebugPrintf(
+        "SetSlideDirection failed to set a component with direction name %s, direction not recognized!",
+        kDebugWarning, word ? word : "");
     return 0;
   }
   TKZEntity* entity = Find(state, 1, TLocalEntity::kClassId, kPlain);
@@ -141,8 +143,8 @@ int AttachObjectToCharacterBone(lua_State* state) {
 
 // State objects answer; state blocks take the messages once the level
 // blocks are built.
-const int32_t kStateReceivers[] = {static_cast<int32_t>(TStateOE::kClassId), static_cast<int32_t>(TStateBE::kClassId),
-                                   -1};
+const int32_t kStateReceivers[] = {static_cast<int32_t>(TStateOE::kClassId),
+                                   static_cast<int32_t>(TStateBE::kClassId), -1};
 
 void NotAvailableFor(lua_State* state, const char* name) {
   if (TKZScriptManager* manager = Manager(state)) manager->PrintScriptStackTrace();
@@ -192,7 +194,8 @@ int GetStateNonCloned(lua_State* state) {
 
 int MakeMinionGuardMarker(lua_State* state) {
   TKZEntity* minion = Find(state, 1, TMinionE::kClassId, kThawing);
-  auto* marker = minion ? static_cast<TGuardMarkerOE*>(Find(state, 2, TGuardMarkerOE::kClassId, kThawing)) : nullptr;
+  auto* marker =
+      minion ? static_cast<TGuardMarkerOE*>(Find(state, 2, TGuardMarkerOE::kClassId, kThawing)) : nullptr;
   lua_pushboolean(state, marker && marker->AssignGuard(minion, ScriptArgBool(state, 3)));
   return 1;
 }

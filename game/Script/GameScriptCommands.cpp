@@ -14,6 +14,7 @@
 #include "game/Script/GroupQueryCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
+#include "game/Script/MoverCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
 #include "game/Script/PlayerPermissionCommands.h"
@@ -47,6 +48,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterAreaScriptCommands(state);
   RegisterCameraScriptCommands(state);
   RegisterFormationScriptCommands(state);
+  RegisterMoverScriptCommands(state);
   RegisterMountScriptCommands(state);
   RegisterMoveScriptCommands(state);
   RegisterComponentScriptCommands(state);

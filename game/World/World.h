@@ -23,6 +23,7 @@
 #include "game/Settings/Campaign/CampaignData.h"
 #include "game/Settings/Campaign/CampaignWorld.h"
 #include "game/CutScene/CutScene.h"
+#include "game/CutScene/ObjectMover.h"
 #include "game/Entity/Core/Perception.h"
 #include "game/Physics/SceneDebrisWorld.h"
 #include "game/World/Selections.h"
@@ -320,6 +321,8 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   uint8_t aiEnabled = 1;
   TFaceFXManager faceFX;
   TCutSceneManager cutScenes;
+  // The movers of the entities level scripts turn and move along paths.
+  TObjectMoverTable movers;
   TKZEntity* pendingCutScene = nullptr;  // not counted
   TSpeechManager speech;
   // While set, flat announcements forced on the players go to the world's

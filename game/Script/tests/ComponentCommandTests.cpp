@@ -75,7 +75,8 @@ TEST_F(ComponentCommandTest, PressurePlateCountOrMinusOneWithTheLevelTwoMessage)
   {
     testsupport::DebugCapture log;
     EXPECT_EQ(-1, Number("GetNumEntitiesOnPressurePlate('CRATE')"));
-    EXPECT_TRUE(log.Contains(kDebugProgress, "YOU CAN'T CALL GetNumEntitiesOnPressurePlate ON CRATE! IT'S NOT A PRESSURE PLATE!"));
+    EXPECT_TRUE(log.Contains(
+        kDebugProgress, "YOU CAN'T CALL GetNumEntitiesOnPressurePlate ON CRATE! IT'S NOT A PRESSURE PLATE!"));
     EXPECT_EQ(-1, Number("GetNumEntitiesOnPressurePlate('NOBODY')"));
   }
   Add<CountingComponent>("OTHER");
@@ -102,7 +103,8 @@ TEST_F(ComponentCommandTest, SlideSpeedAndDirectionOnActiveForcedSlidesOfTheName
   const struct {
     const char* word;
     int32_t code;
-  } words[] = {{"LastJumpZone", 0}, {"USEEMBEDDED", 1}, {"z+", 2}, {"Z-", 3}, {"x+", 4}, {"X-", 5}, {"none", 6}};
+  } words[] = {{"LastJumpZone", 0}, {"USEEMBEDDED", 1}, {"z+", 2},  {"Z-", 3},
+               {"x+", 4},           {"X-", 5},          {"none", 6}};
   for (const auto& c : words) {
     slide->mode = -7;
     Run(std::string("SetSlideDirection('CRATE', 'SLIDE', '") + c.word + "')");
@@ -119,8 +121,10 @@ TEST_F(ComponentCommandTest, SlideMessages) {
   EXPECT_TRUE(log.Contains(kDebugWarning, "direction name up, direction not recognized!"));
   EXPECT_FALSE(log.Contains(kDebugWarning, "not found!")) << "an unknown word is not looked up";
   Run("SetSlideSpeed('CRATE', 'BOARD', 1)");
-  EXPECT_TRUE(log.Contains(kDebugWarning, "SetSlideSpeed failed to set a component with alias BOARD, wrong type!"));
-  EXPECT_TRUE(log.Contains(kDebugWarning, "SetSlideSpeed failed to set a component with alias BOARD, not found!"));
+  EXPECT_TRUE(
+      log.Contains(kDebugWarning, "SetSlideSpeed failed to set a component with alias BOARD, wrong type!"));
+  EXPECT_TRUE(
+      log.Contains(kDebugWarning, "SetSlideSpeed failed to set a component with alias BOARD, not found!"));
   auto* slide = Add<TForcedSlideDWPCE>("BOARD");
   log.Messages();
   testsupport::DebugCapture again;
