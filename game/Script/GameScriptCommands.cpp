@@ -17,6 +17,7 @@
 #include "game/Script/MoverCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
+#include "game/Script/PlacementCommands.h"
 #include "game/Script/PlayerPermissionCommands.h"
 #include "game/Script/PlayerFocusCommands.h"
 #include "game/Script/PlayerValueCommands.h"
@@ -43,6 +44,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterGroupQueryScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
+  RegisterPlacementScriptCommands(state);
   RegisterMinimapScriptCommands(state);
   RegisterTowerCampaignScriptCommands(state);
   RegisterAreaScriptCommands(state);
