@@ -10,6 +10,7 @@
 #include "game/Script/ComponentCommands.h"
 #include "game/Script/DamageCommands.h"
 #include "game/Script/DebugCommands.h"
+#include "game/Script/EnumeratorCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/GroupQueryCommands.h"
 #include "game/Script/MinimapCommands.h"
@@ -61,6 +62,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterCharacterLockScriptCommands(state);
   RegisterTowerScriptCommands(state);
   RegisterPlayerWorldScriptCommands(state);
+  RegisterEnumeratorScriptCommands(state);
   RegisterPlayerFocusScriptCommands(state);
   RegisterTestScriptCommands(state);
   // The debug commands follow the table.
