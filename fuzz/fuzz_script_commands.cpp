@@ -79,7 +79,17 @@ const char* const kCommands[] = {
     "SetSlideDirection", "AttachObjectToCharacterBone", "SetStateNonCloned", "GetStateNonCloned",
     "MakeMinionGuardMarker", "SetInvulnerableForHit", "RotateObject", "SnapRotateObject", "LinkObjectRotationToWheel",
     "ContinuouslyRotateObject", "StopMovingObjectRotating", "SnapToPathPoint", "MoveToPathPoint",
-    "ContinuouslyMoveAlongPath", "LinkObjectToWheelAndMovePath", "StopMovingObjectOnPath"};
+    "ContinuouslyMoveAlongPath", "LinkObjectToWheelAndMovePath", "StopMovingObjectOnPath",
+    // Placement, goal links, thunder and markers; character, minion and
+    // object commands; entity enumerators.
+    "SetOrientation", "SetPosition", "GetPositionX", "GetPositionY", "GetPositionZ", "SetGoalLinkActive",
+    "SetLinkFireBlocked", "SetLinkWaterBlocked", "SetLinkPoisonBlocked", "SetLinkDeepWaterBlocked",
+    "AddThunderDuration", "SetThunderDuration", "SetMarkerVisible", "SetMarkerQuest", "SetMarkerQuestTask",
+    "ChangeMarker", "RemoveMarker", "DisableForceField", "ResetMinions", "IgniteExplosiveItem", "HasDamageType",
+    "GetLivingMembersInAreaAmount", "IncTargetLockPreventionLock", "DecTargetLockPreventionLock",
+    "IncInvulnerableLock", "DecInvulnerableLock", "CancelBehavior", "GetCurrentBehaviorAlias",
+    "GetCurrentBehaviorType", "RefreshEnumeratedEntities", "ClearEnumeratedEntities", "GetEnumeratedEntityCount",
+    "GetEnumeratedEntity", "GetRandomEnumeratedEntity", "RemoveEnumeratedEntity"};
 
 // The campaign-state commands: values, permissions, titles and skills, the
 // tower's interfaces, gates and dungeon, buyables, banners and forge plans.

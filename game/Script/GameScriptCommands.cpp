@@ -6,6 +6,7 @@
 #include "game/Script/CharacterCommands.h"
 #include "game/Script/CharacterEffectCommands.h"
 #include "game/Script/CharacterLockCommands.h"
+#include "game/Script/CharacterObjectCommands.h"
 #include "game/Script/CharacterStateCommands.h"
 #include "game/Script/ComponentCommands.h"
 #include "game/Script/DamageCommands.h"
@@ -58,6 +59,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterVoiceScriptCommands(state);
   RegisterAnnouncementTextScriptCommands(state);
   RegisterCharacterStateScriptCommands(state);
+  RegisterCharacterObjectScriptCommands(state);
   RegisterCharacterEffectScriptCommands(state);
   RegisterCharacterLockScriptCommands(state);
   RegisterTowerScriptCommands(state);
@@ -77,7 +79,8 @@ void InstallGameScriptCommands() { SetScriptCommandRegistrar(&RegisterGameScript
 const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
-  static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
+  static constexpr const char* kScriptCommands = "the level scripts' skill, attach-lock and item commands (subsystem 19)";
+  static constexpr const char* kDebris = "debris and breakage (subsystem 25)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kTowerBlocks = "the tower blocks and their interfaces (subsystem 27)";
   static constexpr const char* kMinionGates = "the minion gates (subsystem 26)";
@@ -102,12 +105,16 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"SetCanShipUndock", kMachines},               {"SetShipDead", kMachines},
       {"ForceShipToDock", kMachines},                {"TriggerShipCrowsnestAnnounce", kMachines},
       {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
-      {"ResetMinions", kMinionCommands},
       {"SetMinionKnockback", kKnockback},            {"ActivateTowerBlockInterface", kTowerBlocks},
       {"ExtractMinionFromGate", kMinionGates},       {"GetSessionDurationTime", kMatchSettings},
       {"SetGnomeHoleEnabled", kTaskObjects},         {"SetPushableStartMarker", kTaskObjects},
       {"SetPushableAutoCommitMarker", kTaskObjects}, {"SetPushableCounterForcePullMarker", kTaskObjects},
-      {"PlayGateEntryState", kGateStates},           {"PlayGateExitState", kGateStates}};
+      {"PlayGateEntryState", kGateStates},           {"PlayGateExitState", kGateStates},
+      {"TriggerSkill", kScriptCommands},             {"SetTransportableStartWayPoint", kTaskObjects},
+      {"GetTransportedObjectAlias", kTaskObjects},   {"ResetWheel", kTaskObjects},
+      {"IncAttachLock", kScriptCommands},            {"DecAttachLock", kScriptCommands},
+      {"CharacterUsesItem", kScriptCommands},        {"CollapsePhysicsBlock", kGateStates},
+      {"EnablePhysicsDamageObject", kDebris}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

@@ -1,0 +1,183 @@
+#include "game/Script/CharacterObjectCommands.h"
+
+#include <lua5.1/lua.h>
+
+#include <cmath>
+
+#include "base/System/EDebug.h"
+#include "base/Text/EString.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Resources/CharacterBehaviors.h"
+#include "game/Characters/Skills/ShieldEffects.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Items/Explosives.h"
+#include "game/Machines/WorkObjects.h"
+#include "game/Minions/MinionCommandBehaviors.h"
+#include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Objects.h"
+#include "game/Objects/Transportables.h"
+#include "game/Player/Player.h"
+#include "kz/Script/KZScriptCommands.h"
+#include "kz/Script/KZScriptManager.h"
+
+namespace character_object_commands {
+
+constexpr uint8_t kStrict = kLookupReport;
+constexpr uint8_t kSilent = kLookupAcceptFrozen;
+constexpr uint8_t kPlain = kLookupReport | kLookupAcceptFrozen;
+constexpr uint8_t kThawing = kLookupReport | kLookupLiveInstance;
+
+TKZScriptManager* Manager(lua_State* state) { return TKZScriptManager::FromState(state); }
+
+TKZEntity* Find(lua_State* state, int index, uint32_t classId, uint8_t flags) {
+  return ScriptFindEntityOfClass(ScriptArgText(state, index), Manager(state), classId, flags);
+}
+
+void Trace(lua_State* state) {
+  if (TKZScriptManager* manager = Manager(state)) manager->PrintScriptStackTrace();
+}
+
+void NotAvailable(lua_State* state, const char* name) {
+  Trace(state);
+  TEString message("Script command not available: ");
+  message.AppendCString(name);
+  DebugWrite(kDebugProgress, message.CStr());
+}
+
+// The force field's command shares the skill command's message.
+int DisableForceField(lua_State* state) {
+  auto* character = static_cast<TCharacterE*>(Find(state, 1, TCharacterE::kClassId, kStrict));
+  if (!character) {
+    DebugWrite(kDebugInfo, "Invalid character for TriggerSkill");
+    return 0;
+  }
+  character->effects.EndEffectsOfClass(TCForceFieldEffect::kClassId);
+  return 0;
+}
+
+// Without a target the minions go to the player's avatar.
+int ResetMinions(lua_State* state) {
+  auto* player = static_cast<TPlayerE*>(Find(state, 1, TPlayerE::kClassId, kSilent));
+  if (!player) return 0;
+  const char* targetAlias = ScriptArgText(state, 2);
+  TKZEntity* target = targetAlias && *targetAlias ? Find(state, 2, TLocalEntity::kClassId, kSilent) : nullptr;
+  if (!target) target = player->GetAvatar();
+  ::ResetMinions(player, target, ScriptArgInt(state, 3));
+  return 0;
+}
+
+// Lit directly, without an igniter.
+int IgniteExplosiveItem(lua_State* state) {
+  if (auto* bomb = static_cast<TExplosiveIE*>(Find(state, 1, TExplosiveIE::kClassId, kThawing)))
+    LightFuse(bomb, TFuseLighting::kDirect, nullptr);
+  return 0;
+}
+
+// True only inside the tracker's damage scripts, while it applies a hit.
+int HasDamageType(lua_State* state) {
+  auto* entity = static_cast<TLocalEntity*>(Find(state, 1, TLocalEntity::kClassId, kThawing));
+  TLifeTrackerE* tracker = entity ? entity->GetOwnLifeTracker() : nullptr;
+  const bool dealt =
+      tracker && tracker->damageContext && tracker->GetDamageChannel(ScriptArgInt(state, 2)) > 0.0f;
+  lua_pushboolean(state, dealt);
+  return 1;
+}
+
+int GetLivingMembersInAreaAmount(lua_State* state) {
+  auto* area = static_cast<TAreaMarkerOE*>(Find(state, 1, TAreaMarkerOE::kClassId, kThawing));
+  TKZEntity* group = area ? Find(state, 2, TGroupE::kClassId, kThawing) : nullptr;
+  lua_pushnumber(state, group ? area->CountLivingGroupMembers(group) : 0);
+  return 1;
+}
+
+const int32_t kLockTargets[] = {
+    static_cast<int32_t>(TCharacterE::kClassId), static_cast<int32_t>(TDamageOE::kClassId),
+    static_cast<int32_t>(TPushableOE::kClassId), static_cast<int32_t>(TTransportableOE::kClassId), -1};
+
+// The damage objects keep the counter (no lower bound); characters,
+// pushables and transportables take it once their counters are built.
+template <int32_t kStep>
+int ChangeTargetLockPrevention(lua_State* state) {
+  TKZEntity* entity =
+      ScriptFindEntityOfClasses(Manager(state), ScriptArgText(state, 1), kLockTargets, kPlain);
+  if (!entity) return 0;
+  if (entity->IsCharacter() || !entity->IsKindOf(TDamageOE::kClassId)) {
+    NotAvailable(state, kStep > 0 ? "IncTargetLockPreventionLock" : "DecTargetLockPreventionLock");
+    return 0;
+  }
+  static_cast<TDamageOE*>(entity)->targetLockPrevention += kStep;
+  return 0;
+}
+
+template <int32_t kStep>
+int ChangeInvulnerableLock(lua_State* state) {
+  auto* entity = static_cast<TLocalEntity*>(Find(state, 1, TLocalEntity::kClassId, kPlain));
+  if (!entity) return 0;
+  if (TLifeTrackerE* tracker = entity->GetOwnLifeTracker())
+    tracker->protectionCount += kStep;
+  else
+    Trace(state);
+  return 0;
+}
+
+// Arguments 2 (flush) and 3 (clear forced) hold unless they are false.
+int CancelBehavior(lua_State* state) {
+  auto* character = static_cast<TCharacterE*>(Find(state, 1, TCharacterE::kClassId, kPlain));
+  if (!character) return 0;
+  TCBehaviorManager& behaviors = character->behaviorManager;
+  const auto unlessFalse = [&](int index) {
+    return !(lua_type(state, index) == LUA_TBOOLEAN && !lua_toboolean(state, index));
+  };
+  if (behaviors.GetRunning()) behaviors.stopRequested = 1;
+  if (unlessFalse(2)) behaviors.FlushQueue();
+  if (unlessFalse(3) && behaviors.forced.GetCount() > 0) {
+    behaviors.forced.SetCount(0);
+    behaviors.RebuildCandidates();
+  }
+  return 0;
+}
+
+TCBehaviorResource* RunningResource(lua_State* state) {
+  auto* character = static_cast<TCharacterE*>(Find(state, 1, TCharacterE::kClassId, kPlain));
+  TCBehavior* running = character ? character->behaviorManager.GetRunning() : nullptr;
+  return running ? running->resource : nullptr;
+}
+
+int GetCurrentBehaviorAlias(lua_State* state) {
+  TCBehaviorResource* resource = RunningResource(state);
+  if (resource)
+    lua_pushstring(state, resource->name.CStr());
+  else
+    lua_pushnil(state);
+  return 1;
+}
+
+int GetCurrentBehaviorType(lua_State* state) {
+  TCBehaviorResource* resource = RunningResource(state);
+  if (resource)
+    lua_pushstring(state, resource->GetDisplayName());
+  else
+    lua_pushnil(state);
+  return 1;
+}
+
+}  // namespace character_object_commands
+
+void RegisterCharacterObjectScriptCommands(lua_State* state) {
+  using namespace character_object_commands;
+  SetScriptFunction(state, "DisableForceField", &DisableForceField);
+  SetScriptFunction(state, "ResetMinions", &ResetMinions);
+  SetScriptFunction(state, "IgniteExplosiveItem", &IgniteExplosiveItem);
+  SetScriptFunction(state, "HasDamageType", &HasDamageType);
+  SetScriptFunction(state, "GetLivingMembersInAreaAmount", &GetLivingMembersInAreaAmount);
+  SetScriptFunction(state, "IncTargetLockPreventionLock", &ChangeTargetLockPrevention<1>);
+  SetScriptFunction(state, "DecTargetLockPreventionLock", &ChangeTargetLockPrevention<-1>);
+  SetScriptFunction(state, "IncInvulnerableLock", &ChangeInvulnerableLock<1>);
+  SetScriptFunction(state, "DecInvulnerableLock", &ChangeInvulnerableLock<-1>);
+  SetScriptFunction(state, "CancelBehavior", &CancelBehavior);
+  SetScriptFunction(state, "GetCurrentBehaviorAlias", &GetCurrentBehaviorAlias);
+  SetScriptFunction(state, "GetCurrentBehaviorType", &GetCurrentBehaviorType);
+}

@@ -1,0 +1,113 @@
+// The character, minion and object commands as a level script calls them:
+// the shared missing-character message, the minions' reset towards the
+// avatar, damage asked outside a damage script, lock counts without a
+// lower bound, and cancelling what a character does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/System/EDebug.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Minions/MinionCommandBehaviors.h"
+#include "game/Objects/Objects.h"
+#include "game/Player/Player.h"
+#include "game/Script/CharacterObjectCommands.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
+#include "testsupport/DebugCapture.h"
+
+namespace character_object_command_tests {
+
+class CharacterObjectCommandTest : public script_command_fixture::ScriptCommandTest {
+ protected:
+  void SetUp() override {
+    ScriptCommandTest::SetUp();
+    orc = Make<TCharacterE>("ORC");
+    orc->behaviorManager.character = orc;
+  }
+  TCharacterE* orc = nullptr;
+};
+
+TEST_F(CharacterObjectCommandTest, AMissingCharacterWritesTheSkillMessage) {
+  testsupport::DebugCapture log;
+  Run("DisableForceField('NOBODY')");
+  EXPECT_TRUE(log.Contains(kDebugInfo, "Invalid character for TriggerSkill"));
+  testsupport::DebugCapture quiet;
+  Run("DisableForceField('ORC')");
+  EXPECT_FALSE(quiet.Contains(kDebugInfo, "Invalid character"));
+}
+
+TEST_F(CharacterObjectCommandTest, ResetMinionsWithoutATargetGoesToTheAvatar) {
+  auto* player = Make<TPlayerE>("PLAYER1");
+  auto* avatar = Make<TAvatarE>(nullptr, 30.0f, 40.0f);
+  player->AddMember(avatar);
+  player->SetLeader(avatar);
+  auto* imp = Make<TMinionE>(nullptr);
+  imp->behaviorManager.character = imp;
+  imp->lifeTracker.life = 3.0f;
+  player->AddMember(imp);
+  auto* post = Make<TLocalEntity>("POST", 5.0f, 6.0f);
+  const struct {
+    const char* script;
+    float x;
+  } cases[] = {{"ResetMinions('PLAYER1')", 30.0f}, {"ResetMinions('PLAYER1', '')", 30.0f},
+               {"ResetMinions('PLAYER1', 'POST', 2)", 5.0f}};
+  for (const auto& c : cases) {
+    imp->behaviorManager.FlushQueue();
+    Run(c.script);
+    ASSERT_EQ(1u, imp->behaviorManager.queue.size()) << c.script;
+    auto* reset = imp->behaviorManager.queue.front().behavior.As<TResetMB>();
+    ASSERT_NE(nullptr, reset);
+    EXPECT_EQ(c.x, reset->position.x) << c.script;
+  }
+  (void)post;
+  testsupport::DebugCapture log;
+  Run("ResetMinions('NOBODY')");
+  EXPECT_TRUE(log.Messages().empty()) << "the player's lookup is silent";
+  imp->behaviorManager.FlushQueue();
+  player->RemoveMember(imp);
+  player->RemoveMember(avatar);
+}
+
+TEST_F(CharacterObjectCommandTest, DamageTypeOnlyInsideADamageScript) {
+  EXPECT_TRUE(Returns("return HasDamageType('ORC', 0) == false and HasDamageType('NOBODY', 0) == false"));
+}
+
+TEST_F(CharacterObjectCommandTest, LockCountsHaveNoLowerBound) {
+  auto* crate = Make<TDamageOE>("CRATE");
+  Run("DecTargetLockPreventionLock('CRATE')");
+  EXPECT_EQ(-1, crate->targetLockPrevention);
+  Run("IncTargetLockPreventionLock('CRATE') IncTargetLockPreventionLock('CRATE')");
+  EXPECT_EQ(1, crate->targetLockPrevention);
+  Run("DecInvulnerableLock('ORC')");
+  EXPECT_EQ(-1, orc->GetOwnLifeTracker()->protectionCount);
+  Run("IncInvulnerableLock('ORC') IncInvulnerableLock('ORC')");
+  EXPECT_EQ(1, orc->GetOwnLifeTracker()->protectionCount);
+  testsupport::DebugCapture log;
+  Make<TLocalEntity>("ROCK");
+  Run("IncInvulnerableLock('ROCK')");
+  EXPECT_TRUE(log.Contains(kDebugWarning, "Script stack trace")) << "no tracker: the trace";
+  Run("IncTargetLockPreventionLock('ORC')");
+  EXPECT_TRUE(log.Contains(kDebugProgress, "Script command not available: IncTargetLockPreventionLock"));
+}
+
+TEST_F(CharacterObjectCommandTest, CancelBehaviorFlushesUnlessTold) {
+  TCBehaviorManager& behaviors = orc->behaviorManager;
+  auto queueOne = [&] {
+    TERef made;
+    made.Adopt(new TResetMB);
+    TCBehaviorQueueRequest request;
+    request.priority = 88;
+    behaviors.QueueBehaviorWithPriority(made.As<TCBehavior>(), request);
+  };
+  queueOne();
+  const size_t queued = behaviors.queue.size();
+  Run("CancelBehavior('ORC', false, false)");
+  EXPECT_EQ(queued, behaviors.queue.size()) << "false keeps the queue";
+  Run("CancelBehavior('ORC')");
+  EXPECT_EQ(0u, behaviors.queue.size());
+  EXPECT_TRUE(Returns("return GetCurrentBehaviorAlias('ORC') == nil and GetCurrentBehaviorType('ORC') == nil"));
+}
+
+}  // namespace character_object_command_tests
