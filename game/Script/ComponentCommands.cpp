@@ -208,8 +208,6 @@ int SetInvulnerableForHit(lua_State* state) {
 
 }  // namespace component_commands
 
-using namespace component_commands;
-
 int32_t SlideDirectionCode(const char* word) {
   static const char* const kWords[] = {"LASTJUMPZONE", "USEEMBEDDED", "Z+", "Z-", "X+", "X-", "NONE"};
   if (!word) return -1;
@@ -219,6 +217,7 @@ int32_t SlideDirectionCode(const char* word) {
 }
 
 void RegisterComponentScriptCommands(lua_State* state) {
+  using namespace component_commands;
   SetScriptFunction(state, "TriggerComponent", &TriggerComponent);
   SetScriptFunction(state, "EnableComponent", &EnableComponent);
   SetScriptFunction(state, "DisableComponent", &DisableComponent);
