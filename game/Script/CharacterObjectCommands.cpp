@@ -6,6 +6,7 @@
 
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
+#include "game/Blocks/Blocks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
@@ -29,6 +30,8 @@ constexpr uint8_t kStrict = kLookupReport;
 constexpr uint8_t kSilent = kLookupAcceptFrozen;
 constexpr uint8_t kPlain = kLookupReport | kLookupAcceptFrozen;
 constexpr uint8_t kThawing = kLookupReport | kLookupLiveInstance;
+// The attach point type that names every type.
+constexpr int32_t kAnyAttachPoint = 254;
 
 TKZScriptManager* Manager(lua_State* state) { return TKZScriptManager::FromState(state); }
 
@@ -140,6 +143,48 @@ int CancelBehavior(lua_State* state) {
   return 0;
 }
 
+const int32_t kAttachLockTargets[] = {static_cast<int32_t>(TCharacterE::kClassId),
+                                      static_cast<int32_t>(TDamageBE::kClassId),
+                                      static_cast<int32_t>(TDamageOE::kClassId),
+                                      static_cast<int32_t>(TPushableOE::kClassId),
+                                      static_cast<int32_t>(TTransportableOE::kClassId),
+                                      static_cast<int32_t>(TWheelAxleOE::kClassId),
+                                      -1};
+
+TAttachTrackerParentE* AttachTracker(lua_State* state) {
+  auto* entity = static_cast<TLocalEntity*>(
+      ScriptFindEntityOfClasses(Manager(state), ScriptArgText(state, 1), kAttachLockTargets, kPlain));
+  TEObject* tracker = entity ? entity->GetAttachTrackerParent() : nullptr;
+  return tracker && tracker->IsKindOf(TAttachTrackerParentE::kClassId)
+             ? static_cast<TAttachTrackerParentE*>(tracker)
+             : nullptr;
+}
+
+// Locks, detaches every attached child (a minion also leaves its attach
+// state when asked) and, for a delay of 0 or more seconds, schedules the
+// release; a missing delay keeps the lock until DecAttachLock. A NaN delay
+// counts as 0, one beyond the range waits for ever.
+int IncAttachLock(lua_State* state) {
+  TAttachTrackerParentE* tracker = AttachTracker(state);
+  if (!tracker) return 0;
+  const double seconds = lua_type(state, 2) == LUA_TNUMBER ? lua_tonumber(state, 2) : -1.0;
+  tracker->Lock();
+  TAttachDetachInfo info;
+  info.knockOff = ScriptArgStrictBool(state, 3) ? 1 : 0;
+  tracker->ForEachAttachPoint(kAnyAttachPoint, &info, 0, 0);
+  if (!(seconds < 0.0))
+    tracker->AddDelayedUnlock(SaturatedScriptFloat(seconds), ScriptCurrentEntity(Manager(state)));
+  return 0;
+}
+
+int DecAttachLock(lua_State* state) {
+  if (TAttachTrackerParentE* tracker = AttachTracker(state)) {
+    --tracker->lockCount;
+    tracker->OnLockChanged();
+  }
+  return 0;
+}
+
 TCBehaviorResource* RunningResource(lua_State* state) {
   auto* character = static_cast<TCharacterE*>(Find(state, 1, TCharacterE::kClassId, kPlain));
   TCBehavior* running = character ? character->behaviorManager.GetRunning() : nullptr;
@@ -178,6 +223,8 @@ void RegisterCharacterObjectScriptCommands(lua_State* state) {
   SetScriptFunction(state, "IncInvulnerableLock", &ChangeInvulnerableLock<1>);
   SetScriptFunction(state, "DecInvulnerableLock", &ChangeInvulnerableLock<-1>);
   SetScriptFunction(state, "CancelBehavior", &CancelBehavior);
+  SetScriptFunction(state, "IncAttachLock", &IncAttachLock);
+  SetScriptFunction(state, "DecAttachLock", &DecAttachLock);
   SetScriptFunction(state, "GetCurrentBehaviorAlias", &GetCurrentBehaviorAlias);
   SetScriptFunction(state, "GetCurrentBehaviorType", &GetCurrentBehaviorType);
 }

@@ -10,6 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Minions/MinionCommandBehaviors.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
@@ -51,7 +52,8 @@ TEST_F(CharacterObjectCommandTest, ResetMinionsWithoutATargetGoesToTheAvatar) {
   const struct {
     const char* script;
     float x;
-  } cases[] = {{"ResetMinions('PLAYER1')", 30.0f}, {"ResetMinions('PLAYER1', '')", 30.0f},
+  } cases[] = {{"ResetMinions('PLAYER1')", 30.0f},
+               {"ResetMinions('PLAYER1', '')", 30.0f},
                {"ResetMinions('PLAYER1', 'POST', 2)", 5.0f}};
   for (const auto& c : cases) {
     imp->behaviorManager.FlushQueue();
@@ -92,6 +94,28 @@ TEST_F(CharacterObjectCommandTest, LockCountsHaveNoLowerBound) {
   EXPECT_TRUE(log.Contains(kDebugProgress, "Script command not available: IncTargetLockPreventionLock"));
 }
 
+// Delay 0 (and NaN) schedules the release for now; none keeps the lock;
+// a delay beyond the time range waits for ever.
+TEST_F(CharacterObjectCommandTest, AttachLocksWithTheirDelayedReleases) {
+  auto* crate = Make<TDamageOE>("CRATE");
+  TAttachTrackerParentE& tracker = crate->attachTracker;
+  const int64_t now = tracker.GetWorldTime();
+  Run("IncAttachLock('CRATE')");
+  EXPECT_EQ(1, tracker.lockCount);
+  EXPECT_EQ(0, tracker.delayedUnlocks.GetCount());
+  Run("IncAttachLock('CRATE', 0) IncAttachLock('CRATE', 0/0) IncAttachLock('CRATE', 1e300)");
+  EXPECT_EQ(4, tracker.lockCount);
+  ASSERT_EQ(3, tracker.delayedUnlocks.GetCount());
+  EXPECT_EQ(now, tracker.delayedUnlocks.GetInfo(0)->unlockTime);
+  EXPECT_EQ(now, tracker.delayedUnlocks.GetInfo(1)->unlockTime) << "NaN counts as 0";
+  EXPECT_EQ(INT64_MAX, tracker.delayedUnlocks.GetInfo(2)->unlockTime);
+  tracker.ProcessDelayedUnlocks(now);
+  EXPECT_EQ(2, tracker.lockCount);
+  Run("DecAttachLock('CRATE') DecAttachLock('CRATE') DecAttachLock('CRATE')");
+  EXPECT_EQ(-1, tracker.lockCount) << "no lower bound";
+  tracker.delayedUnlocks.SetCount(0);
+}
+
 TEST_F(CharacterObjectCommandTest, CancelBehaviorFlushesUnlessTold) {
   TCBehaviorManager& behaviors = orc->behaviorManager;
   auto queueOne = [&] {
@@ -107,7 +131,8 @@ TEST_F(CharacterObjectCommandTest, CancelBehaviorFlushesUnlessTold) {
   EXPECT_EQ(queued, behaviors.queue.size()) << "false keeps the queue";
   Run("CancelBehavior('ORC')");
   EXPECT_EQ(0u, behaviors.queue.size());
-  EXPECT_TRUE(Returns("return GetCurrentBehaviorAlias('ORC') == nil and GetCurrentBehaviorType('ORC') == nil"));
+  EXPECT_TRUE(
+      Returns("return GetCurrentBehaviorAlias('ORC') == nil and GetCurrentBehaviorType('ORC') == nil"));
 }
 
 }  // namespace character_object_command_tests
