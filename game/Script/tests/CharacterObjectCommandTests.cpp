@@ -10,6 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Minions/MinionCommandBehaviors.h"
 #include "game/Objects/Objects.h"
@@ -133,6 +134,20 @@ TEST_F(CharacterObjectCommandTest, CancelBehaviorFlushesUnlessTold) {
   EXPECT_EQ(0u, behaviors.queue.size());
   EXPECT_TRUE(
       Returns("return GetCurrentBehaviorAlias('ORC') == nil and GetCurrentBehaviorType('ORC') == nil"));
+}
+
+// The running behaviour's resource: its own name, and its type word, empty
+// for the base kind.
+TEST_F(CharacterObjectCommandTest, CurrentBehaviourNameAndType) {
+  TERef resource, behaviour;
+  resource.Adopt(new TCBehaviorResource);
+  resource.As<TCBehaviorResource>()->name = "Patrol Gate";
+  behaviour.Adopt(new TResetMB);
+  behaviour.As<TCBehavior>()->resource = resource.As<TCBehaviorResource>();
+  orc->behaviorManager.running = behaviour;
+  EXPECT_EQ("Patrol Gate", Text("GetCurrentBehaviorAlias('ORC')"));
+  EXPECT_EQ("", Text("GetCurrentBehaviorType('ORC')"));
+  orc->behaviorManager.running.ReleaseRef();
 }
 
 }  // namespace character_object_command_tests
