@@ -95,6 +95,27 @@ bool PathAliasMatches(const TEString& own, const char* text) {
 
 }  // namespace
 
+void TMovePathPoint::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeVector3(position, 6);
+  stream->SerializeString(alias, 7);
+}
+
+void TMovePath::Serialize(TEStorageStream* stream) {
+  TEObjectList::Serialize(stream);
+  ComputeLength();
+}
+
+void TMovePath::SerializeFields(TEStorageStream* stream) {
+  TEObjectList::SerializeFields(stream);
+  stream->SerializeString(alias, 5);
+  stream->SerializeByteDefault(circular, 0, 6);
+}
+
+void TMovePath::SerializeItems(TEStorageStream* stream) {
+  stream->SerializeObjectListOfKind(this, TMovePathPoint::kClassId, this, 1);
+}
+
 TMovePathPoint* TMovePath::GetPoint(int32_t index) const {
   TEObject* item = GetItem(index);
   return item && item->IsKindOf(TMovePathPoint::kClassId) ? static_cast<TMovePathPoint*>(item) : nullptr;
@@ -156,7 +177,9 @@ bool TMovePath::Advance(TMovePathPosition* at, float d, int32_t stop) const {
       if (!circular) return true;
       next = 0;
     }
-    const TEVector3 q = GetPoint(next)->position;
+    const TMovePathPoint* ahead = GetPoint(next);
+    if (!ahead) return true;
+    const TEVector3 q = ahead->position;
     const float segment = SegmentLength(p, q);
     if (left > segment) {
       at->index = next % count;
@@ -190,7 +213,9 @@ bool TMovePath::Retreat(TMovePathPosition* at, float d, int32_t stop) const {
       previous = count - 1;
     }
     if (stop == at->index) return true;
-    const TEVector3 q = GetPoint(previous)->position;
+    const TMovePathPoint* behind = GetPoint(previous);
+    if (!behind) return true;
+    const TEVector3 q = behind->position;
     const float segment = SegmentLength(p, q);
     if (left < segment) at->distance = segment - left;
     at->index = previous;
@@ -206,6 +231,10 @@ void TMovePath::PositionAtFraction(TMovePathPosition* at, float fraction) const 
   *at = TMovePathPosition{};
   const float distance = fraction * length;
   if (distance > 0.0f) Advance(at, distance, -1);
+}
+
+void TMovePathManager::SerializeItems(TEStorageStream* stream) {
+  stream->SerializeObjectListOfKind(this, TMovePath::kClassId, this, 1);
 }
 
 TMovePath* TMovePathManager::FindPath(const char* text) const {

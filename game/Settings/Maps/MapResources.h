@@ -109,6 +109,9 @@ class TMovePathPoint : public TEObject {
   TE_CLASS_INFO(TMovePathPoint, TEObject, 0x46bc00)
 
  public:
+  // 6 position, 7 alias (empty by default).
+  void SerializeFields(TEStorageStream* stream) override;
+
   TEVector3 position = {0.0f, 0.0f, 0.0f};
   TEString alias;
 };
@@ -126,6 +129,11 @@ class TMovePath : public TEObjectList {
   TE_CLASS_INFO(TMovePath, TEObjectList, 0x46bc01)
 
  public:
+  // 5 alias, 6 circular (default 0); then the points; then the length.
+  void Serialize(TEStorageStream* stream) override;
+  void SerializeFields(TEStorageStream* stream) override;
+  // Points only.
+  void SerializeItems(TEStorageStream* stream) override;
   TMovePathPoint* GetPoint(int32_t index) const;
   // Adds a point (the path's length is computed again).
   void AddPoint(const TEVector3& position, const char* pointAlias);
@@ -146,13 +154,15 @@ class TMovePath : public TEObjectList {
 
   TEString alias;
   uint8_t circular = 0;
-  float length = 0.0f;
+  float length = 0.0f;  // not saved
 };
 
 class TMovePathManager : public TEObjectList {
   TE_CLASS_INFO(TMovePathManager, TEObjectList, 0x46bc02)
 
  public:
+  // Paths only.
+  void SerializeItems(TEStorageStream* stream) override;
   // The first path whose alias equals the text without regard to case
   // (null matches a path without alias); null when none.
   TMovePath* FindPath(const char* text) const;

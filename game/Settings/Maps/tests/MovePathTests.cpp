@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "game/Settings/Maps/MapResources.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace move_path_tests {
 
@@ -84,6 +86,39 @@ TEST_F(MovePathTest, StepsThatWouldNeverEndDoNothing) {
   at = {};
   EXPECT_TRUE(lone.Advance(&at, 5.0f, -1)) << "a loop of no length";
   lone.SetCount(0);
+}
+
+using testsupport::ArchiveChunk;
+
+// The stored form of a path: 5 alias, 6 circular, its points under 1
+// (each 6 position, 7 alias as written, each left out at its default of
+// zero or empty); the length is computed on reading.
+TEST_F(MovePathTest, StoredFormOfAPath) {
+  RegisterMovePathResourceClasses();
+  path->circular = 1;
+  const ArchiveChunk point = ArchiveChunk().Vec3(6, 10, 0, 0).String(7, "b");
+  const ArchiveChunk stored = ArchiveChunk().String(5, "Ramp").Byte(6, 1).Chunk(
+      1, ArchiveChunk()
+             .Object(0, TMovePathPoint::kClassId, ArchiveChunk().String(7, "A"))
+             .Object(1, TMovePathPoint::kClassId, point)
+             .Object(2, TMovePathPoint::kClassId, ArchiveChunk().Vec3(6, 10, 0, 10)));
+  EXPECT_EQ(stored.Bytes(), testsupport::WriteArchive(*path));
+  TMovePath read;
+  read.AddPoint({5, 5, 5}, "Old");
+  ASSERT_TRUE(testsupport::ReadArchive(read, stored.Bytes()));
+  ASSERT_EQ(3, read.GetCount()) << "reading replaces the points";
+  EXPECT_STREQ("Ramp", read.alias.CStr());
+  EXPECT_EQ(1, read.circular);
+  EXPECT_STREQ("b", read.GetPoint(1)->alias.CStr()) << "kept as written";
+  EXPECT_FLOAT_EQ(path->length, read.length);
+  const std::vector<uint8_t> bytes = stored.Bytes();
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    TMovePath partial;
+    testsupport::ReadArchive(partial, bytes.data(), size);
+    EXPECT_LE(partial.GetCount(), 3);
+    EXPECT_GE(partial.length, 0.0f);
+  }
+  read.SetCount(0);
 }
 
 }  // namespace move_path_tests
