@@ -89,7 +89,8 @@ const char* const kCommands[] = {
     "GetLivingMembersInAreaAmount", "IncTargetLockPreventionLock", "DecTargetLockPreventionLock",
     "IncInvulnerableLock", "DecInvulnerableLock", "CancelBehavior", "GetCurrentBehaviorAlias",
     "GetCurrentBehaviorType", "RefreshEnumeratedEntities", "ClearEnumeratedEntities", "GetEnumeratedEntityCount",
-    "GetEnumeratedEntity", "GetRandomEnumeratedEntity", "RemoveEnumeratedEntity", "IncAttachLock", "DecAttachLock"};
+    "GetEnumeratedEntity", "GetRandomEnumeratedEntity", "RemoveEnumeratedEntity", "IncAttachLock", "DecAttachLock",
+    "TriggerSkill"};
 
 // The campaign-state commands: values, permissions, titles and skills, the
 // tower's interfaces, gates and dungeon, buyables, banners and forge plans.

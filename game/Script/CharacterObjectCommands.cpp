@@ -50,6 +50,19 @@ void NotAvailable(lua_State* state, const char* name) {
   DebugWrite(kDebugProgress, message.CStr());
 }
 
+// Every skill whose script name and index match runs through a queued
+// script skill behaviour.
+int TriggerSkill(lua_State* state) {
+  auto* character = static_cast<TCharacterE*>(Find(state, 1, TCharacterE::kClassId, kStrict));
+  if (!character) {
+    DebugWrite(kDebugInfo, "Invalid character for TriggerSkill");
+    return 0;
+  }
+  const char* name = ScriptArgText(state, 2);
+  character->StartScriptSkill(name ? name : "", ScriptArgInt(state, 3));
+  return 0;
+}
+
 // The force field's command shares the skill command's message.
 int DisableForceField(lua_State* state) {
   auto* character = static_cast<TCharacterE*>(Find(state, 1, TCharacterE::kClassId, kStrict));
@@ -213,6 +226,7 @@ int GetCurrentBehaviorType(lua_State* state) {
 
 void RegisterCharacterObjectScriptCommands(lua_State* state) {
   using namespace character_object_commands;
+  SetScriptFunction(state, "TriggerSkill", &TriggerSkill);
   SetScriptFunction(state, "DisableForceField", &DisableForceField);
   SetScriptFunction(state, "ResetMinions", &ResetMinions);
   SetScriptFunction(state, "IgniteExplosiveItem", &IgniteExplosiveItem);

@@ -79,7 +79,7 @@ void InstallGameScriptCommands() { SetScriptCommandRegistrar(&RegisterGameScript
 const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
-  static constexpr const char* kScriptCommands = "the level scripts' skill and item commands (subsystem 19)";
+  static constexpr const char* kScriptCommands = "the level scripts' item command (subsystem 19)";
   static constexpr const char* kDebris = "debris and breakage (subsystem 25)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kTowerBlocks = "the tower blocks and their interfaces (subsystem 27)";
@@ -110,7 +110,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"SetGnomeHoleEnabled", kTaskObjects},         {"SetPushableStartMarker", kTaskObjects},
       {"SetPushableAutoCommitMarker", kTaskObjects}, {"SetPushableCounterForcePullMarker", kTaskObjects},
       {"PlayGateEntryState", kGateStates},           {"PlayGateExitState", kGateStates},
-      {"TriggerSkill", kScriptCommands},             {"SetTransportableStartWayPoint", kTaskObjects},
+      {"SetTransportableStartWayPoint", kTaskObjects},
       {"GetTransportedObjectAlias", kTaskObjects},   {"ResetWheel", kTaskObjects},
       {"CharacterUsesItem", kScriptCommands},        {"CollapsePhysicsBlock", kGateStates},
       {"EnablePhysicsDamageObject", kDebris}};

@@ -10,6 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Skills/Skill.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Minions/MinionCommandBehaviors.h"
@@ -38,6 +39,26 @@ TEST_F(CharacterObjectCommandTest, AMissingCharacterWritesTheSkillMessage) {
   testsupport::DebugCapture quiet;
   Run("DisableForceField('ORC')");
   EXPECT_FALSE(quiet.Contains(kDebugInfo, "Invalid character"));
+}
+
+// No skill of the name and index: nothing, not even a message (the
+// queueing of a match is the character's own, tested with it); a missing
+// character writes the message.
+TEST_F(CharacterObjectCommandTest, TriggerSkillWithoutAMatchDoesNothing) {
+  TERef kind, held;
+  kind.Adopt(new TCSkillResource);
+  kind.As<TCSkillResource>()->scriptName = "FIREBALL";
+  kind.As<TCSkillResource>()->scriptIndex = 2;
+  held.Adopt(new TCSkill);
+  held.As<TCSkill>()->resource = kind;
+  orc->skillManager.list.Add(held.Get());
+  testsupport::DebugCapture log;
+  Run("TriggerSkill('ORC', 'Frost', 2) TriggerSkill('ORC', 'fireball', 3) TriggerSkill('ORC')");
+  EXPECT_EQ(0, orc->behaviorManager.GetQueueCount());
+  EXPECT_TRUE(log.Messages().empty());
+  orc->skillManager.list.SetCount(0);
+  Run("TriggerSkill('NOBODY', 'fireball', 2)");
+  EXPECT_TRUE(log.Contains(kDebugInfo, "Invalid character for TriggerSkill"));
 }
 
 TEST_F(CharacterObjectCommandTest, ResetMinionsWithoutATargetGoesToTheAvatar) {
