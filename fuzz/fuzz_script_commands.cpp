@@ -90,7 +90,7 @@ const char* const kCommands[] = {
     "IncInvulnerableLock", "DecInvulnerableLock", "CancelBehavior", "GetCurrentBehaviorAlias",
     "GetCurrentBehaviorType", "RefreshEnumeratedEntities", "ClearEnumeratedEntities", "GetEnumeratedEntityCount",
     "GetEnumeratedEntity", "GetRandomEnumeratedEntity", "RemoveEnumeratedEntity", "IncAttachLock", "DecAttachLock",
-    "TriggerSkill"};
+    "TriggerSkill", "CharacterUsesItem"};
 
 // The campaign-state commands: values, permissions, titles and skills, the
 // tower's interfaces, gates and dungeon, buyables, banners and forge plans.

@@ -15,12 +15,14 @@
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Items/Explosives.h"
+#include "game/Items/Item.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Minions/MinionCommandBehaviors.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/Transportables.h"
 #include "game/Player/Player.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 
@@ -198,6 +200,21 @@ int DecAttachLock(lua_State* state) {
   return 0;
 }
 
+// The system pack's item of the second name (any case) puts its effects on
+// the character, without a source; an unknown item changes nothing.
+int CharacterUsesItem(lua_State* state) {
+  auto* character = static_cast<TCharacterE*>(Find(state, 1, TCharacterE::kClassId, kPlain));
+  TKZWorld* world = character ? ScriptWorld(Manager(state)) : nullptr;
+  auto* resources = world ? dynamic_cast<TResourceManager*>(world->GetResourceManager()) : nullptr;
+  const char* name = ScriptArgText(state, 2);
+  if (!resources || !name) return 0;
+  TEResource* found = resources->GetItems().GetResource(resources->GetItems().IndexOfSecondName(name));
+  TItemR* item = found && found->IsKindOf(TItemR::kClassId) ? static_cast<TItemR*>(found) : nullptr;
+  if (TCEffectRList* effects = item ? item->GetEffects() : nullptr)
+    character->effects.AddEffectsFromResources(effects, nullptr);
+  return 0;
+}
+
 TCBehaviorResource* RunningResource(lua_State* state) {
   auto* character = static_cast<TCharacterE*>(Find(state, 1, TCharacterE::kClassId, kPlain));
   TCBehavior* running = character ? character->behaviorManager.GetRunning() : nullptr;
@@ -239,6 +256,7 @@ void RegisterCharacterObjectScriptCommands(lua_State* state) {
   SetScriptFunction(state, "CancelBehavior", &CancelBehavior);
   SetScriptFunction(state, "IncAttachLock", &IncAttachLock);
   SetScriptFunction(state, "DecAttachLock", &DecAttachLock);
+  SetScriptFunction(state, "CharacterUsesItem", &CharacterUsesItem);
   SetScriptFunction(state, "GetCurrentBehaviorAlias", &GetCurrentBehaviorAlias);
   SetScriptFunction(state, "GetCurrentBehaviorType", &GetCurrentBehaviorType);
 }

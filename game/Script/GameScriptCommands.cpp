@@ -79,7 +79,6 @@ void InstallGameScriptCommands() { SetScriptCommandRegistrar(&RegisterGameScript
 const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
-  static constexpr const char* kScriptCommands = "the level scripts' item command (subsystem 19)";
   static constexpr const char* kDebris = "debris and breakage (subsystem 25)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kTowerBlocks = "the tower blocks and their interfaces (subsystem 27)";
@@ -112,7 +111,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"PlayGateEntryState", kGateStates},           {"PlayGateExitState", kGateStates},
       {"SetTransportableStartWayPoint", kTaskObjects},
       {"GetTransportedObjectAlias", kTaskObjects},   {"ResetWheel", kTaskObjects},
-      {"CharacterUsesItem", kScriptCommands},        {"CollapsePhysicsBlock", kGateStates},
+      {"CollapsePhysicsBlock", kGateStates},
       {"EnablePhysicsDamageObject", kDebris}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;

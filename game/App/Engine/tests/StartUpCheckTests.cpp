@@ -103,7 +103,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
                            "SetTransportableStartWayPoint", "GetTransportedObjectAlias", "ResetWheel"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
-  EXPECT_EQ((std::set<std::string>{"CharacterUsesItem"}), scripting);
+  EXPECT_TRUE(scripting.empty()) << "the level scripts' own commands are built";
   EXPECT_EQ((std::set<std::string>{"EnablePhysicsDamageObject"}), debris);
   EXPECT_EQ((std::set<std::string>{"SetMinionKnockback"}), components);
   EXPECT_TRUE(campaign.empty()) << "the tower-minion clones and the dungeon enemy type are built";
