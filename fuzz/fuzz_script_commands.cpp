@@ -73,7 +73,24 @@ const char* const kCommands[] = {
     "ResetPlayerFocus", "GetPlayerIdleTime", "ShowEndDemoInterface", "StopVideo", "GetWorldTime", "GetSessionTime",
     "GetDifficultyLevel", "ToggleGodMode", "ToggleMinionGodMode", "ToggleAI", "SpawnCharacter", "ListGroups",
     "ListLayers", "GiveSkills", "ExecuteScript", "DesignerAssert", "TestFunc", "Test", "ShowDebugPerception",
-    "BeBunny"};
+    "BeBunny",
+    // Components and world objects; rotating and path-moving objects.
+    "TriggerComponent", "EnableComponent", "DisableComponent", "GetNumEntitiesOnPressurePlate", "SetSlideSpeed",
+    "SetSlideDirection", "AttachObjectToCharacterBone", "SetStateNonCloned", "GetStateNonCloned",
+    "MakeMinionGuardMarker", "SetInvulnerableForHit", "RotateObject", "SnapRotateObject", "LinkObjectRotationToWheel",
+    "ContinuouslyRotateObject", "StopMovingObjectRotating", "SnapToPathPoint", "MoveToPathPoint",
+    "ContinuouslyMoveAlongPath", "LinkObjectToWheelAndMovePath", "StopMovingObjectOnPath",
+    // Placement, goal links, thunder and markers; character, minion and
+    // object commands; entity enumerators.
+    "SetOrientation", "SetPosition", "GetPositionX", "GetPositionY", "GetPositionZ", "SetGoalLinkActive",
+    "SetLinkFireBlocked", "SetLinkWaterBlocked", "SetLinkPoisonBlocked", "SetLinkDeepWaterBlocked",
+    "AddThunderDuration", "SetThunderDuration", "SetMarkerVisible", "SetMarkerQuest", "SetMarkerQuestTask",
+    "ChangeMarker", "RemoveMarker", "DisableForceField", "ResetMinions", "IgniteExplosiveItem", "HasDamageType",
+    "GetLivingMembersInAreaAmount", "IncTargetLockPreventionLock", "DecTargetLockPreventionLock",
+    "IncInvulnerableLock", "DecInvulnerableLock", "CancelBehavior", "GetCurrentBehaviorAlias",
+    "GetCurrentBehaviorType", "RefreshEnumeratedEntities", "ClearEnumeratedEntities", "GetEnumeratedEntityCount",
+    "GetEnumeratedEntity", "GetRandomEnumeratedEntity", "RemoveEnumeratedEntity", "IncAttachLock", "DecAttachLock",
+    "TriggerSkill", "CharacterUsesItem"};
 
 // The campaign-state commands: values, permissions, titles and skills, the
 // tower's interfaces, gates and dungeon, buyables, banners and forge plans.

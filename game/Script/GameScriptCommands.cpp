@@ -6,15 +6,20 @@
 #include "game/Script/CharacterCommands.h"
 #include "game/Script/CharacterEffectCommands.h"
 #include "game/Script/CharacterLockCommands.h"
+#include "game/Script/CharacterObjectCommands.h"
 #include "game/Script/CharacterStateCommands.h"
+#include "game/Script/ComponentCommands.h"
 #include "game/Script/DamageCommands.h"
 #include "game/Script/DebugCommands.h"
+#include "game/Script/EnumeratorCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/GroupQueryCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
+#include "game/Script/MoverCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
+#include "game/Script/PlacementCommands.h"
 #include "game/Script/PlayerPermissionCommands.h"
 #include "game/Script/PhysicsDriverCommands.h"
 #include "game/Script/PlayerFocusCommands.h"
@@ -42,20 +47,25 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterGroupQueryScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
+  RegisterPlacementScriptCommands(state);
   RegisterMinimapScriptCommands(state);
   RegisterTowerCampaignScriptCommands(state);
   RegisterAreaScriptCommands(state);
   RegisterCameraScriptCommands(state);
   RegisterFormationScriptCommands(state);
+  RegisterMoverScriptCommands(state);
   RegisterMountScriptCommands(state);
   RegisterMoveScriptCommands(state);
+  RegisterComponentScriptCommands(state);
   RegisterVoiceScriptCommands(state);
   RegisterAnnouncementTextScriptCommands(state);
   RegisterCharacterStateScriptCommands(state);
+  RegisterCharacterObjectScriptCommands(state);
   RegisterCharacterEffectScriptCommands(state);
   RegisterCharacterLockScriptCommands(state);
   RegisterTowerScriptCommands(state);
   RegisterPlayerWorldScriptCommands(state);
+  RegisterEnumeratorScriptCommands(state);
   RegisterPlayerFocusScriptCommands(state);
   RegisterTestScriptCommands(state);
   RegisterPhysicsDriverScriptCommands(state);
@@ -71,12 +81,14 @@ void InstallGameScriptCommands() { SetScriptCommandRegistrar(&RegisterGameScript
 const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
-  static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
+  static constexpr const char* kDebris = "debris and breakage (subsystem 25)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static constexpr const char* kTowerBlocks = "the tower blocks and their interfaces (subsystem 27)";
   static constexpr const char* kMinionGates = "the minion gates (subsystem 26)";
   static constexpr const char* kKnockback = "the life tracker's knockback value (subsystem 17)";
   static constexpr const char* kMatchSettings = "the match settings in the simulation (subsystem 30)";
+  static constexpr const char* kTaskObjects = "gnome holes, pushables, transportables and wheels (subsystem 26)";
+  static constexpr const char* kGateStates = "the gates' animation states and physics blocks (subsystem 27)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
       {"GetWheelTurnRatio", kMachines},              {"GetRedWheelSpokeCount", kMachines},
@@ -94,9 +106,15 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"SetCanShipUndock", kMachines},               {"SetShipDead", kMachines},
       {"ForceShipToDock", kMachines},                {"TriggerShipCrowsnestAnnounce", kMachines},
       {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
-      {"ResetMinions", kMinionCommands},
       {"SetMinionKnockback", kKnockback},            {"ActivateTowerBlockInterface", kTowerBlocks},
-      {"ExtractMinionFromGate", kMinionGates},       {"GetSessionDurationTime", kMatchSettings}};
+      {"ExtractMinionFromGate", kMinionGates},       {"GetSessionDurationTime", kMatchSettings},
+      {"SetGnomeHoleEnabled", kTaskObjects},         {"SetPushableStartMarker", kTaskObjects},
+      {"SetPushableAutoCommitMarker", kTaskObjects}, {"SetPushableCounterForcePullMarker", kTaskObjects},
+      {"PlayGateEntryState", kGateStates},           {"PlayGateExitState", kGateStates},
+      {"SetTransportableStartWayPoint", kTaskObjects},
+      {"GetTransportedObjectAlias", kTaskObjects},   {"ResetWheel", kTaskObjects},
+      {"CollapsePhysicsBlock", kGateStates},
+      {"EnablePhysicsDamageObject", kDebris}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

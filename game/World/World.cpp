@@ -100,6 +100,7 @@ TWorld::~TWorld() {
     OnDeactivate();
     ClearFlags(kFlagActive | kFlagActivating | kFlagDeactivating);
   }
+  movers.Clear();
   // The player order of removal differs from the order of joining; every
   // selection leaves before the members go.
   static const int32_t kRemovalOrder[12] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -209,6 +210,8 @@ void TWorld::SimulateTick(int64_t newTime) {
   for (int32_t i = 0; i < players.GetCount(); ++i)
     if (TPlayerE* player = GetPlayer(i)) player->speech.Update(newTime);
   perceptionManager.Update(newTime);
+  // The script-driven movers take the tick's own step.
+  movers.Update(step);
   // The wall bits of the moving goal edges; the threshold is read once.
   if (!wallThresholdRead_) {
     wallThresholdRead_ = 1;
@@ -403,6 +406,7 @@ int32_t TWorld::OnDeactivate() {
   endMusicStart = 0;
   endMusicStarted = 0;
   perceptionManager.Clear();
+  movers.Clear();
   return 0;
 }
 

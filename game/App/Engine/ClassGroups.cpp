@@ -3,6 +3,7 @@
 #include "game/App/Client/SceneEffects.h"
 #include "game/App/Engine/AbsorbTask.h"
 #include "game/App/Engine/ComponentServices.h"
+#include "game/Settings/Maps/MapResources.h"
 #include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/Catalogue/BehaviorClasses.h"
 #include "game/Blocks/Blocks.h"
@@ -198,7 +199,7 @@ void RegisterMinionBehaviorClasses() {
   InstallMinionGroundWalk();
 }
 void RegisterCutSceneTrackItemClasses() {}
-void RegisterMovePathClasses() {}
+void RegisterMovePathClasses() { RegisterMovePathResourceClasses(); }
 void RegisterFormationClasses() {
   RegisterFormationResourceClasses();
   RegisterFormationClassTable();

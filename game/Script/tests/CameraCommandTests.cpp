@@ -336,7 +336,7 @@ TEST_F(CameraCommandTest, CommandsNotBuiltYetAreRegisteredAsNotAvailable) {
     EXPECT_NE(0, flag) << waiting[i].name;
   }
   for (const char* name : {"GotoCutSceneEvent", "SetMountGateColor", "SetMachineAIControlled",
-                           "CancelPlayerMachineControl", "ResetMinions"}) {
+                           "CancelPlayerMachineControl", "ResetWheel"}) {
     bool found = false;
     for (int32_t i = 0; i < count; ++i) found = found || std::string(waiting[i].name) == name;
     EXPECT_TRUE(found) << name;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
@@ -103,9 +104,72 @@ class TConversationList : public TEObjectList {
   TE_CLASS_INFO(TConversationList, TEObjectList, 0x461109)
 };
 
+// A named point of a move path. The alias is kept as written.
+class TMovePathPoint : public TEObject {
+  TE_CLASS_INFO(TMovePathPoint, TEObject, 0x46bc00)
+
+ public:
+  // 6 position, 7 alias (empty by default).
+  void SerializeFields(TEStorageStream* stream) override;
+
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TEString alias;
+};
+
+// Where a mover stands on a path: a point and the distance travelled from it
+// towards the next.
+struct TMovePathPosition {
+  int32_t index = 0;
+  float distance = 0.0f;
+};
+
+// A polyline of named points; a circular path's last point links up to the
+// first.
+class TMovePath : public TEObjectList {
+  TE_CLASS_INFO(TMovePath, TEObjectList, 0x46bc01)
+
+ public:
+  // 5 alias, 6 circular (default 0); then the points; then the length.
+  void Serialize(TEStorageStream* stream) override;
+  void SerializeFields(TEStorageStream* stream) override;
+  // Points only.
+  void SerializeItems(TEStorageStream* stream) override;
+  TMovePathPoint* GetPoint(int32_t index) const;
+  // Adds a point (the path's length is computed again).
+  void AddPoint(const TEVector3& position, const char* pointAlias);
+  // The sum of the segment lengths (the closing one of a circular path).
+  void ComputeLength();
+  // The first point whose alias equals the text without regard to case
+  // (null matches only a point without alias); -1 when none.
+  int32_t FindPointByAlias(const char* text) const;
+  TEVector3 GetPosition(const TMovePathPosition& at) const;
+  // Moves forward by d > 0: true when the end of an open path or the stop
+  // index is reached.
+  bool Advance(TMovePathPosition* at, float d, int32_t stop) const;
+  // Moves backward by d < 0: true when the start of an open path or the
+  // stop index is reached.
+  bool Retreat(TMovePathPosition* at, float d, int32_t stop) const;
+  // The place at the fraction (clamped to 0..1) of the length from the start.
+  void PositionAtFraction(TMovePathPosition* at, float fraction) const;
+
+  TEString alias;
+  uint8_t circular = 0;
+  float length = 0.0f;  // not saved
+};
+
 class TMovePathManager : public TEObjectList {
   TE_CLASS_INFO(TMovePathManager, TEObjectList, 0x46bc02)
+
+ public:
+  // Paths only.
+  void SerializeItems(TEStorageStream* stream) override;
+  // The first path whose alias equals the text without regard to case
+  // (null matches a path without alias); null when none.
+  TMovePath* FindPath(const char* text) const;
 };
+
+// The point and path classes (the manager registers with the map).
+void RegisterMovePathResourceClasses();
 
 class TMachineWallList : public TEObjectList {
   TE_CLASS_INFO(TMachineWallList, TEObjectList, 0x46bc9d)

@@ -69,8 +69,9 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // The level-script commands registered as not available name the
 // subsystem they wait for: the mount gate's colour and the seventeen
 // machine and ship commands, the three wheel commands and the machine and
-// lock-out group queries wait for the machines, the door, animation, vision
-// and armoury block commands for the level blocks, the two cut-scene event
+// lock-out group queries, the gnome hole and the pushable markers wait for
+// the machines, the door, animation, vision and armoury block commands and
+// the gates' entry and exit states for the level blocks, the two cut-scene event
 // steps for the cut-scene events (the drops, the character spawner commands,
 // the next-behaviour pair, the item set spawn, the dungeon enemy type, the
 // interaction type name and the tower-minion clones wait no more).
@@ -78,7 +79,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   std::set<std::string> machines, cutScenes, drops, scripting, blocks, campaign, objects, behaviours, components,
-      match, names;
+      match, debris, names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
@@ -92,15 +93,19 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     else if (waitsFor.find("(subsystem 11)") != std::string::npos) behaviours.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 17)") != std::string::npos) components.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 30)") != std::string::npos) match.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 25)") != std::string::npos) debris.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
-  EXPECT_EQ(24u, machines.size());
+  EXPECT_EQ(31u, machines.size());
   for (const char* name : {"ExtractMinionFromGate", "SetMountGateColor", "SetMachineAIControlled",
                            "SetCatapultSettings", "MakeShipRamTarget", "CancelPlayerMachineControl",
-                           "SetMachineWallsEnabled"})
+                           "SetMachineWallsEnabled", "SetGnomeHoleEnabled", "SetPushableStartMarker",
+                           "SetPushableAutoCommitMarker", "SetPushableCounterForcePullMarker",
+                           "SetTransportableStartWayPoint", "GetTransportedObjectAlias", "ResetWheel"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
-  EXPECT_EQ((std::set<std::string>{"ResetMinions"}), scripting);
+  EXPECT_TRUE(scripting.empty()) << "the level scripts' own commands are built";
+  EXPECT_EQ((std::set<std::string>{"EnablePhysicsDamageObject"}), debris);
   EXPECT_EQ((std::set<std::string>{"SetMinionKnockback"}), components);
   EXPECT_TRUE(campaign.empty()) << "the tower-minion clones and the dungeon enemy type are built";
   EXPECT_TRUE(objects.empty()) << "the character spawner commands are built";
@@ -109,7 +114,8 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   EXPECT_TRUE(drops.empty()) << "Drop and DropObject are built";
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
                                    "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory",
-                                   "ActivateTowerBlockInterface"}),
+                                   "ActivateTowerBlockInterface", "PlayGateEntryState", "PlayGateExitState",
+                                   "CollapsePhysicsBlock"}),
             blocks);
 }
 
