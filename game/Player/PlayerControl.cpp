@@ -386,8 +386,10 @@ void TPlayerControl::ExecuteTowerCommand(TKZClientCommand* command) {
       break;
     case 33:
       if (command->IsKindOf(TBuyableCommand::kClassId)) {
+        // A purchase the tower cannot pay for, or of a buyable no longer on
+        // offer, is dropped on every station alike.
         const auto* buy = static_cast<TBuyableCommand*>(command);
-        tower.BuyBuyable(buy->operation, buy->item);
+        if (buy->operation != 1 || tower.CanBuyBuyable(buy->item)) tower.BuyBuyable(buy->operation, buy->item);
       }
       break;
     case 47:

@@ -13,6 +13,7 @@
 #include "game/Objects/States/TowerObject.h"
 #include "render/Models/REModelResource.h"
 #include "game/Player/Player.h"
+#include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -141,6 +142,51 @@ TEST_F(TowerEventCommandWorld, TheGraveyardCommandRevivesOnlyAMinionTheTowerStil
   EXPECT_EQ(tower.minions.GetCount(), 1);
   send(0);
   EXPECT_EQ(tower.minions.GetCount(), 1) << "the same index again finds the graveyard empty";
+}
+
+// The shop's purchase as the tick's command stream carries it: the tower
+// checks the offer and the price again, so a buy the tower cannot pay for,
+// or of a buyable not on offer, changes nothing on any station.
+TEST_F(TowerEventCommandWorld, ABuyableCommandBuysOnlyWhatIsOnOfferAndPaidFor) {
+  campaigntest::RegisterCampaignClasses();
+  TGameplayRS gameplay;
+  campaigntest::RecordingWorld campaign;
+  campaign.gameplay = &gameplay;
+  player.GetTower().world = &campaign;
+  TERef held;
+  held.Adopt(new TBuyableSettings);
+  auto* buyable = held.As<TBuyableSettings>();
+  buyable->gold = 70;
+  buyable->browns = 1;
+  campaigntest::SetScript(buyable->onBought, "Bought");
+  gameplay.buyables.AddItem(buyable);
+  TTower& tower = player.GetTower().tower;
+  auto buy = [&] {
+    TERef made;
+    auto* command = NewClientCommand<TBuyableCommand>(made);
+    command->operation = 1;
+    command->item = buyable->id;
+    EXPECT_TRUE(player.control.ExecuteCommand(command));
+  };
+  tower.gold = 100;
+  buy();  // not unlocked: not on offer
+  player.GetTower().SetBuyableUnlocked(buyable, true);
+  buy();  // short of a brown minion
+  TERef minion;
+  minion.Adopt(new TMinionData);
+  minion.As<TMinionData>()->minionType = TMinionData::kBrown;
+  tower.minions.Add(minion.As<TMinionData>());
+  tower.gold = 69;
+  buy();  // short of gold
+  EXPECT_EQ(tower.gold, 69);
+  EXPECT_EQ(tower.minions.GetCount(), 1);
+  EXPECT_TRUE(campaign.Take().empty());
+  tower.gold = 100;
+  buy();
+  EXPECT_EQ(tower.gold, 30);
+  EXPECT_EQ(tower.minions.GetCount(), 0);
+  EXPECT_EQ(campaign.Take().back(), "script Bought");
+  player.GetTower().world = nullptr;
 }
 
 }  // namespace

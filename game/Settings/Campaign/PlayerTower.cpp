@@ -599,6 +599,24 @@ void TPlayerTower::SetBuyableBought(const TBuyableSettings* buyable, bool bought
   SendImage(kImageBoughtChanged);
 }
 
+bool TPlayerTower::CanBuyBuyable(int32_t buyableId) {
+  TGameplayRS* settings = Gameplay();
+  const TBuyableSettings* buyable = settings ? settings->FindBuyableById(buyableId) : nullptr;
+  if (!buyable) return false;
+  WriteSection section(*this);
+  bool offered = false;
+  for (int32_t i = 0; i < tower.buyables.GetCount() && !offered; ++i) {
+    auto* record = static_cast<TBuyableData*>(tower.buyables.GetItem(i));
+    offered = record && record->IsKindOf(TBuyableData::kClassId) && record->id == buyable->id && record->state == 1;
+  }
+  if (!offered || tower.gold < buyable->gold || tower.value2 < buyable->value2 || tower.value3 < buyable->value3)
+    return false;
+  const int32_t counts[4] = {buyable->browns, buyable->reds, buyable->greens, buyable->blues};
+  for (int32_t c = 0; c < 4; ++c)
+    if (tower.minions.GetKindCount(kColours[c]) < counts[c]) return false;
+  return true;
+}
+
 void TPlayerTower::BuyBuyable(int32_t action, int32_t buyableId) {
   TGameplayRS* settings = Gameplay();
   const TBuyableSettings* buyable = settings ? settings->FindBuyableById(buyableId) : nullptr;

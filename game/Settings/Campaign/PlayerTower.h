@@ -154,6 +154,10 @@ class TPlayerTower : public TEObject {
   bool GetBuyableBought(const TBuyableSettings* buyable);
   void SetBuyableBought(const TBuyableSettings* buyable, bool bought);
   void BuyBuyable(int32_t action, int32_t buyableId);
+  // Whether a buy of the buyable may go through: it is on offer (unlocked,
+  // not bought) and the tower holds every currency and minion it costs. A
+  // client command's purchase is checked here again on every station.
+  bool CanBuyBuyable(int32_t buyableId);
   bool IsDungeonEnemyTypeEnabled(int32_t typeId);
   bool IsDungeonEnemyTypeDefeated(int32_t typeId);
   void SetDungeonEnemyTypeEnabled(int32_t typeId, bool enabled);
