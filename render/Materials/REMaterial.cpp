@@ -3,6 +3,7 @@
 #include "base/Object/EObjectList.h"
 #include "render/Materials/REArtistCustom.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/REReflectiveMaterial.h"
 #include "render/Materials/RESurfaceMaterialSteps.h"
 #include "render/Materials/REWindMaterials.h"
 
@@ -61,4 +62,5 @@ void RegisterMaterialClasses() {
   RegisterSwayingMaterialClasses();
   RegisterArtistCustomClasses();
   RegisterSurfaceMaterialClasses();
+  RegisterReflectiveMaterialClasses();
 }
