@@ -38,7 +38,7 @@ HRESULT UploadPoolObject(TREDevice* d, const float (*world)[4], const TEVector4&
 }  // namespace
 
 HRESULT UploadPoolWaterConstants(TREDevice* d, const TREPoolWater* custom, const TREWaterSceneSettings& s) {
-  TEVector4 registers[6];
+  TEVector4 registers[7];
   if (custom != nullptr) {
     const TREPoolWater& w = *custom;
     registers[0] = UnpackPoolColour(w.waterColour);
@@ -54,7 +54,10 @@ HRESULT UploadPoolWaterConstants(TREDevice* d, const TREPoolWater* custom, const
     registers[5] = UnpackPoolColour(s.specularColour);
   }
   registers[4] = s.waves;
-  return d->SetPixelShaderConstants(kPoolPixelRegister, registers, 6);
+  // The "Pool" program also draws the water plane's own values; c17.x 1
+  // asks for a pool's.
+  registers[6] = {1.0f, 0.0f, 0.0f, 0.0f};
+  return d->SetPixelShaderConstants(kPoolPixelRegister, registers, 7);
 }
 
 HRESULT SetupDefaultWaterShader(TRERenderer* renderer, TREDevice* d, const float (*worldRows)[4]) {

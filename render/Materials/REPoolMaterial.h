@@ -10,7 +10,8 @@
 // c12 (reflectiveness, wave strength, wave distortion, specular power), c13
 // (wave A scale, wave B scale, wave ratio, wave shading), c14 (min alpha,
 // max alpha, alpha delta, 1), c15 the water scene's four wave values, c16
-// the specular colour.
+// the specular colour, c17 (1, 0, 0, 0): the "Pool" program's pool layout
+// (the water plane draws it with 0 and values of its own).
 #pragma once
 #include <cstdint>
 
@@ -87,7 +88,7 @@ class TREPoolMR : public TRECustomMR {
 // water pixel registers from the water scene's settings (reflectiveness
 // 0.8), the "Pool" programs. The first failing device result, else 0.
 HRESULT SetupDefaultWaterShader(TRERenderer* renderer, TREDevice* device, const float (*worldRows)[4]);
-// The water pixel registers c11-c16 of the values (from `settings` when
+// The water pixel registers c11-c17 of the values (from `settings` when
 // `custom` is null); the device's result.
 HRESULT UploadPoolWaterConstants(TREDevice* device, const TREPoolWater* custom,
                                  const TREWaterSceneSettings& settings);

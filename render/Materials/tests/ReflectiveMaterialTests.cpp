@@ -192,7 +192,8 @@ TEST_F(ReflectiveTest, PoolWithoutCustomSettingsDrawsTheWaterScenesValues) {
     EXPECT_EQ(drawn.vertexShader, "Pool/1");
     EXPECT_EQ(drawn.pixelShader, "Pool/1");
     const auto r = device_.Registers(true, 11);
-    ASSERT_EQ(r.size(), 6u);
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_EQ(r[6].x, 1.0f) << "the pool layout";
     if (custom) {
       EXPECT_EQ(r[0].x, 255.0f / 256.0f);
       EXPECT_EQ(r[0].z, 0.0f);
@@ -282,7 +283,7 @@ TEST_F(ReflectiveTest, DefaultWaterShaderTakesTheSecondReflectionAndTheScenesVal
     EXPECT_EQ(object[3].x, 1.0f);
     EXPECT_EQ(object[3].w, 1.0f);
     const auto water = device_.Registers(true, 11);
-    ASSERT_EQ(water.size(), 6u);
+    ASSERT_EQ(water.size(), 7u);
     EXPECT_EQ(water[1].x, 0.8f);
     EXPECT_EQ(water[1].w, 16.0f);
   }
