@@ -2,6 +2,9 @@
 // they enter, their programs, stages and registers.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/Object/EProperty.h"
 #include "render/Materials/REPoolMaterial.h"
 #include "render/Materials/REReflectiveMaterial.h"
@@ -154,6 +157,53 @@ TEST_F(ReflectiveTest, BareReflectiveResourceMakesAReflectiveMaterialThatQueuesN
   EXPECT_EQ(m->blendValue, 0.5f);
   EXPECT_LT(Queue(*m), 0);
   EXPECT_TRUE(Rows().empty());
+}
+
+std::vector<std::string> OwnPropertyNames(TEObject& object, std::vector<uint32_t>* types = nullptr) {
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(&object, &list);
+  std::vector<std::string> names;
+  for (int32_t i = 5; i < list.count; ++i) {  // after the five custom ones
+    names.push_back(list.items[i].name);
+    if (types) types->push_back(list.items[i].type);
+  }
+  return names;
+}
+
+// The editor's names in their order after the five custom ones.
+TEST(ReflectiveMaterialProperties, EachFamilyOffersItsPropertiesInOrder) {
+  TREReflectivePPLMR reflective;
+  EXPECT_EQ(OwnPropertyNames(reflective), (std::vector<std::string>{"Diffuse Texture", "Reflection Mask", "Blend Mode",
+                                                                    "Blend Value", "Reflection Map", "NormalMap"}));
+  ASSERT_TRUE(SetObjectProperty(&reflective, "Blend Mode", 0x201));
+  EXPECT_EQ(reflective.blendMode, 1) << "the low byte";
+  TREPoolMR pool;
+  std::vector<uint32_t> types;
+  EXPECT_EQ(OwnPropertyNames(pool, &types),
+            (std::vector<std::string>{"Reflection Map", "Use custom water settings", "Water Color",
+                                      "Water Min Alpha (0.0-1.0)", "Water Max Alpha (0.0-1.0)",
+                                      "Water Alpha Delta (> 0.0)", "Wave Strength (>=0.0)", "Wave Ratio (0.0-1.0)",
+                                      "Wave Distortion (>=0.0)", "Wave Shading (0.0-1.0)", "Wave A Speed (>=0.0)",
+                                      "Wave B Speed (>=0.0)", "Wave A Scale (>=0.0)", "Wave B Scale (>=0.0)",
+                                      "Specular Color", "Specular Power (1.0-64.0)",
+                                      "Water Reflectiveness (0.0-1.0)"}));
+  ASSERT_EQ(types.size(), 17u);
+  EXPECT_EQ(types[0], 0x410801u);
+  EXPECT_EQ(types[1], 0x400206u);
+  EXPECT_EQ(types[2], 0x400207u);
+  EXPECT_EQ(types[3], 0x400201u);
+  TREVorthaneMR vorthane;
+  types.clear();
+  EXPECT_EQ(OwnPropertyNames(vorthane, &types),
+            (std::vector<std::string>{"Diffuse Texture", "Normal Map", "Reflection Map", "Mask", "Specular Color",
+                                      "Specular Size", "Specular Strength", "Reflection Strength", "Blend Mode",
+                                      "Blend Value"}));
+  EXPECT_EQ(types, (std::vector<uint32_t>{0x410801, 0x410801, 0x410801, 0x410801, 0x400207, 0x400201, 0x400201,
+                                          0x400201, 0x410804, 0x400201}));
+  EXPECT_STREQ(reflective.GetDisplayName(), "Reflective Per Pixel Lighting");
+  EXPECT_STREQ(TREReflectiveVLMR().GetDisplayName(), "Reflective Vertex Lighting");
+  EXPECT_STREQ(pool.GetDisplayName(), "Pool");
+  EXPECT_STREQ(vorthane.GetDisplayName(), "Vorthane");
 }
 
 // ---- Pool ----------------------------------------------------------------------------------
