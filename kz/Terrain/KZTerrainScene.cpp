@@ -1249,9 +1249,14 @@ HRESULT TKZWaterScene::RenderReflection(TRERenderer* renderer, ReflectedPass ref
 void TKZWaterScene::PublishWater(bool drawing) const {
   TREWaterSceneSettings& published = PublishedWaterSettings();
   auto* mirrored = reflection_.As<TRERenderTarget>();
-  published.reflections[0] = drawing && mirrored ? mirrored->GetColorTexture() : nullptr;
+  TRETexture* own = mirrored ? mirrored->GetColorTexture() : nullptr;
+  if (!drawing) {
+    // Only this water's reflection is withdrawn.
+    if (own != nullptr && published.reflections[0] == own) published.reflections[0] = nullptr;
+    return;
+  }
+  published.reflections[0] = own;
   published.reflections[1] = nullptr;
-  if (!drawing) return;
   published.waterColour = GetWaterColour();
   published.specularColour = GetSpecularColour();
   published.specularPower = specularPower;
