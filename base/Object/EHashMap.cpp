@@ -190,6 +190,15 @@ TEObject* TEResourceNameHashMap::FindBySecondName(const char* text) const {
   return found;
 }
 
+TEObject* TEResourceNameHashMap::FindBySecondName(const char* text, uint32_t classId) const {
+  TEObject* found = nullptr;
+  table_.Visit([&](TEHashTable::Node* node) {
+    if (!found && node->value && node->value->IsKindOf(classId) && SameTextNoCase(SecondNameOf(node->value), text))
+      found = node->value;
+  });
+  return found;
+}
+
 void TEResourceNameHashMap::ForEach(TEResourceVisitFn fn, void* context) const {
   if (!fn) return;
   // Snapshot with references held: fn may insert, remove or release.

@@ -124,6 +124,8 @@ class TEResourceNameHashMap : public TEObject {
   // The first resource, in the map's order, whose second name equals `text`
   // without regard to case; null when none.
   TEObject* FindBySecondName(const char* text) const;
+  // The same, among the resources of the kind only.
+  TEObject* FindBySecondName(const char* text, uint32_t classId) const;
   // Calls fn for every resource in the map's order. Each resource is held
   // for the walk, so fn may change the map.
   void ForEach(TEResourceVisitFn fn, void* context) const;

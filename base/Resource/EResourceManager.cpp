@@ -245,6 +245,12 @@ TEResource* TEResourceManager::FindResourceBySecondName(const char* text) const 
   return AsResource(nameMap_.FindBySecondName(text));
 }
 
+TEResource* TEResourceManager::FindResourceOfKind(const char* name, uint32_t classId) const {
+  if (!name) return nullptr;
+  if (TEResource* found = FindResource(name); found && found->IsKindOf(classId)) return found;
+  return AsResource(nameMap_.FindBySecondName(name, classId));
+}
+
 TELibrary* TEResourceManager::FindLibrary(const char* name) const {
   for (int32_t i = libraries_.GetCount() - 1; i >= 0; --i) {
     TELibrary* library = libraries_.GetLibrary(i);

@@ -94,6 +94,10 @@ class TEResourceManager : public TEObject {
   TEResource* FindResource(const char* name) const;
   TEResource* FindResourceById(int32_t id) const;
   TEResource* FindResourceBySecondName(const char* text) const;
+  // The resource of the kind by its full name, else by its second name among
+  // the resources of the kind: a name shared with resources of other kinds
+  // (a shader program, a material) still finds it.
+  TEResource* FindResourceOfKind(const char* name, uint32_t classId) const;
   // The last loaded library whose name equals the text without regard to
   // case (two texts without characters match too).
   TELibrary* FindLibrary(const char* name) const;

@@ -30,10 +30,9 @@ void TWorld::GetMinionNameCounts(TMinionNameCounts* out) {
 int32_t TWorld::SpawnCharacterByName(const char* resource, const char* appearance, TERef& out) {
   TKZResourceManager* resources = GetResourceManager();
   // A kind's name is its full name ("[library]name") or the name it is
-  // known by beside it (its second name).
-  TEResource* found = resources && resource ? resources->FindResource(resource) : nullptr;
-  if (!KindCast<TCharacterR>(found) && resources && resource) found = resources->FindResourceBySecondName(resource);
-  auto* kind = KindCast<TCharacterR>(found);
+  // known by beside it (its second name), which other kinds of resource may
+  // share.
+  auto* kind = KindCast<TCharacterR>(resources ? resources->FindResourceOfKind(resource, TCharacterR::kClassId) : nullptr);
   if (!kind || !appearance) return -1;
   TCAppearance* look = kind->appearances.list.GetAppearance(kind->FindAppearanceByName(appearance));
   if (!look || kind->SpawnWithAppearance(look, out) < 0) return -1;

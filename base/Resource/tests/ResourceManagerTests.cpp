@@ -139,6 +139,26 @@ TEST_F(ResourceManagerTest, RegisteredNamesAreFoundByTheirExactBytes) {
   EXPECT_EQ(manager.FindResource("[SYSTEM]TX\\7"), nullptr);
 }
 
+// A kind found by a name that resources of other kinds share: a shader
+// program and a character may both be known as "Vorthane".
+TEST_F(ResourceManagerTest, AKindIsFoundByItsNameAmongResourcesOfOtherKindsSharingIt) {
+  std::vector<TERef> others;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "[SHADERS]" + std::to_string(i);
+    others.push_back(Make<TEDataResource>(name.c_str(), "Vorthane"));
+    ASSERT_EQ(manager.RegisterResource(ResourceManagerR(others.back()), name.c_str(), -1), S_OK);
+  }
+  TERef kind = Make("[CHARACTERS]HERO", "Vorthane");
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(kind), "[CHARACTERS]HERO", -1), S_OK);
+  ASSERT_NE(manager.FindResourceBySecondName("Vorthane"), ResourceManagerR(kind));  // the map's order
+  EXPECT_EQ(manager.FindResourceOfKind("vorthane", LoggingResource::kClassId), ResourceManagerR(kind));
+  EXPECT_EQ(manager.FindResourceOfKind("[CHARACTERS]HERO", LoggingResource::kClassId), ResourceManagerR(kind));
+  EXPECT_EQ(manager.FindResourceOfKind("[SHADERS]3", LoggingResource::kClassId), nullptr);
+  EXPECT_EQ(manager.FindResourceOfKind("[SHADERS]3", TEDataResource::kClassId), ResourceManagerR(others[3]));
+  EXPECT_EQ(manager.FindResourceOfKind("Nobody", LoggingResource::kClassId), nullptr);
+  EXPECT_EQ(manager.FindResourceOfKind(nullptr, LoggingResource::kClassId), nullptr);
+}
+
 TEST_F(ResourceManagerTest, DuplicatesFailAndOnlyADuplicateIdIsReported) {
   DebugCapture capture;
   LoggingList typed;
