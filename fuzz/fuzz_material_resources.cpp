@@ -4,9 +4,11 @@
 // wind, vertex-lit wind, per-pixel wind or tree by its low two; with them
 // 110, fur, vision, relief or waterfall by its low two; with them 100,
 // metal, WaterfallV2, default specular or a render profile list by its low
-// two), the rest is read as its archive; the resource is registered beside a texture its links may name, resolved, makes its live
-// material, and one draw of every pass goes through each row on the
-// recording device.
+// two; with them 101, bare reflective, vertex-lit or per-pixel reflective,
+// pool or Vorthane by its low three modulo 5), the rest is read as its
+// archive; the resource is registered beside a texture its links may name,
+// resolved, makes its live material, and one draw of every pass goes through
+// each row on the recording device.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,9 +17,12 @@
 #include "render/Materials/REFurMaterial.h"
 #include "render/Materials/REMaterialFamilies.h"
 #include "render/Materials/REMetalMaterial.h"
+#include "render/Materials/REPoolMaterial.h"
+#include "render/Materials/REReflectiveMaterial.h"
 #include "render/Materials/REReliefMaterial.h"
 #include "render/Materials/RETreeMaterial.h"
 #include "render/Materials/REVisionMaterial.h"
+#include "render/Materials/REVorthaneMaterial.h"
 #include "render/Materials/REWaterfallMaterial.h"
 #include "render/Materials/REWindMaterials.h"
 #include "render/Models/REModelDraw.h"
@@ -51,6 +56,15 @@ TEResource* NewFamily(uint8_t which) {
       case 1: return new TREVisionMR;
       case 2: return new TREReliefMR;
       default: return new TREWaterfallMR;
+    }
+  }
+  if ((which >> 5) == 5) {
+    switch ((which & 7) % 5) {
+      case 0: return new TRECustomReflectiveMR;
+      case 1: return new TREReflectiveVLMR;
+      case 2: return new TREReflectivePPLMR;
+      case 3: return new TREPoolMR;
+      default: return new TREVorthaneMR;
     }
   }
   switch (which % 8) {

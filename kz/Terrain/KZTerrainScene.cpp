@@ -26,6 +26,7 @@
 #include "render/Frame/RERenderer.h"
 #include "render/Geometry/REGeometry.h"
 #include "render/Scene/RECamera.h"
+#include "render/Scene/REWaterSettings.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ HRESULT TKZWaterScene::CreateDeviceObjects(TREDevice* device) {
 }
 
 void TKZWaterScene::ReleaseDeviceObjects() {
+  PublishWater(false);
   reflection_.ReleaseRef();
   normalMap_.ReleaseRef();
   for (TERef& texture : waveTextures_) texture.ReleaseRef();
@@ -1244,6 +1246,26 @@ HRESULT TKZWaterScene::RenderReflection(TRERenderer* renderer, ReflectedPass ref
   return result < 0 ? result : restored < 0 ? restored : 0;
 }
 
+void TKZWaterScene::PublishWater(bool drawing) const {
+  TREWaterSceneSettings& published = PublishedWaterSettings();
+  auto* mirrored = reflection_.As<TRERenderTarget>();
+  TRETexture* own = mirrored ? mirrored->GetColorTexture() : nullptr;
+  if (!drawing) {
+    // Only this water's reflection is withdrawn.
+    if (own != nullptr && published.reflections[0] == own) published.reflections[0] = nullptr;
+    return;
+  }
+  published.reflections[0] = own;
+  published.reflections[1] = nullptr;
+  published.waterColour = GetWaterColour();
+  published.specularColour = GetSpecularColour();
+  published.specularPower = specularPower;
+  published.minAlpha = mixValues[0];
+  published.maxAlpha = mixValues[1];
+  published.alphaDelta = depthValues[0];
+  published.waves = waveOffsets;
+}
+
 HRESULT TKZWaterScene::Render(TRERenderer* renderer) {
   TREDevice* d = GetDevice();
   if (!switchA || !switchD || !d || !camera) return 0;
@@ -1275,6 +1297,7 @@ HRESULT TKZWaterScene::Render(TRERenderer* renderer) {
   if (result >= 0) result = d->SetPixelShaderConstants(11, shading, 6);
   auto* normals = normalMap_.As<TRERenderTarget>();
   auto* mirrored = reflection_.As<TRERenderTarget>();
+  PublishWater(true);
   d->SetTexture(0, normals ? normals->GetColorTexture() : nullptr);
   d->SetTexture(1, mirrored ? mirrored->GetColorTexture() : nullptr);
   d->SetTexture(2, renderer ? renderer->sceneTexture : nullptr);
@@ -1290,6 +1313,15 @@ HRESULT TKZWaterScene::Render(TRERenderer* renderer) {
     result = DrawCameraPlane(d);
   }
   // Without the reflection the plane takes the pools' look.
+  if (result >= 0 && !reflection) {
+    // "Pool" places its vertices by the object rows c140-c142 (the plane
+    // is in the world already) and reads the plane's own values while
+    // c17.x is 0.
+    const TEVector4 identity[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    const TEVector4 planeLayout{0.0f, 0.0f, 0.0f, 0.0f};
+    result = d->SetVertexShaderConstants(140, identity, 3);
+    if (result >= 0) result = d->SetPixelShaderConstants(17, &planeLayout, 1);
+  }
   if (result >= 0 && !reflection) {
     d->SelectVertexShader(g_terrainShaders.poolVertex, 1);
     d->SelectPixelShader(g_terrainShaders.poolPixel, 1);

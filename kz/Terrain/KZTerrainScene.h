@@ -109,7 +109,8 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
   HRESULT RenderReflection(TRERenderer* renderer, ReflectedPass reflected, void* owner);
   // The plane with the "Water" programs over the frame: the normal map,
   // the reflection and the scene's copy mixed, blended one over inverse
-  // source alpha; the shading values published. 0 unless A and D are set.
+  // source alpha; the shading values and the reflection published for the
+  // pool material. 0 unless A and D are set.
   HRESULT Render(TRERenderer* renderer);
   // Negative heights become 0; a changed height rebuilds the fixed plane
   // when a device exists.
@@ -174,6 +175,10 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
 
  private:
   HRESULT DrawCameraPlane(TREDevice* d);
+  // The shading values and the reflection into the water settings the
+  // pool material reads (render/Scene/REWaterSettings.h); not drawing: the
+  // reflection withdrawn.
+  void PublishWater(bool drawing) const;
 
   float waterHeight_ = 15.0f;
   TKZTerrainSet* set_ = nullptr;  // not counted

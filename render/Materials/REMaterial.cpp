@@ -4,6 +4,7 @@
 #include "render/Materials/REArtistCustom.h"
 #include "render/Materials/REMaterialFamilies.h"
 #include "render/Materials/REMetalMaterial.h"
+#include "render/Materials/REReflectiveMaterial.h"
 #include "render/Materials/RESurfaceMaterialSteps.h"
 #include "render/Materials/REWindMaterials.h"
 
@@ -63,4 +64,5 @@ void RegisterMaterialClasses() {
   RegisterArtistCustomClasses();
   RegisterSurfaceMaterialClasses();
   RegisterMetalMaterialClasses();
+  RegisterReflectiveMaterialClasses();
 }

@@ -10,6 +10,7 @@
 #include "render/Device/REDevice.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Frame/REDrawHelpers.h"
+#include "render/Materials/REMaterialPrograms.h"
 #include "render/Materials/RESurfaceMaterialSteps.h"
 #include "render/Models/REModelDraw.h"
 #include "render/Resources/REMeshResource.h"

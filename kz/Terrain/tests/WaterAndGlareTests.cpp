@@ -18,6 +18,7 @@
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Scene/RECamera.h"
+#include "render/Scene/REWaterSettings.h"
 #include "render/Surface/RECustomSurface.h"
 #include "kz/Terrain/tests/FakePrograms.h"
 #include "kz/Terrain/tests/TinyTextures.h"
@@ -707,6 +708,46 @@ TEST(WaterDrawing, ReflectionAndPlaneWhileTheSceneRenders) {
   g_reflectedPasses = 0;
   ASSERT_EQ(0, rig.water.RenderReflection(&rig.renderer, ProbeReflectedPass, &rig));
   EXPECT_EQ(0, g_reflectedPasses) << "the reflected pass only with the reflection switch";
+}
+
+// The water pass publishes its values and reflection for the pool
+// material; without the reflection the plane draws "Pool" in the world
+// (identity object rows) with its own values (layout c17.x 0). Letting the
+// device objects go withdraws the reflection.
+TEST(WaterDrawing, ThePassPublishesTheWaterForPools) {
+  PublishedWaterSettings() = TREWaterSceneSettings();
+  {
+    WaterRig rig;
+    rig.water.switchD = 1;
+    rig.water.waterColour[0] = 1.0f;
+    rig.water.specularPower = 12.0f;
+    rig.water.mixValues[0] = 0.25f;
+    rig.water.depthValues[0] = 3.0f;
+    ASSERT_EQ(0, rig.water.Render(&rig.renderer));
+    const TREWaterSceneSettings& published = PublishedWaterSettings();
+    EXPECT_EQ(rig.water.GetWaterColour(), published.waterColour);
+    EXPECT_EQ(0xFFu, published.waterColour & 0xFFu);
+    EXPECT_EQ(rig.water.GetSpecularColour(), published.specularColour);
+    EXPECT_EQ(12.0f, published.specularPower);
+    EXPECT_EQ(0.25f, published.minAlpha);
+    EXPECT_EQ(3.0f, published.alphaDelta);
+    EXPECT_EQ(rig.water.waveOffsets.x, published.waves.x);
+    EXPECT_EQ(rig.water.waveOffsets.w, published.waves.w);
+    EXPECT_EQ(rig.Surface()->GetColorTexture(), published.reflections[0]);
+    rig.water.reflection = 0;
+    ASSERT_EQ(0, rig.water.Render(&rig.renderer));
+    const auto* rows = rig.device.LastUpload(false, 140);
+    ASSERT_NE(nullptr, rows);
+    ASSERT_EQ(3u, rows->size());
+    EXPECT_EQ(1.0f, (*rows)[0].x);
+    EXPECT_EQ(0.0f, (*rows)[0].w);
+    EXPECT_EQ(1.0f, (*rows)[2].z);
+    const auto* layout = rig.device.LastUpload(true, 17);
+    ASSERT_NE(nullptr, layout);
+    EXPECT_EQ(0.0f, (*layout)[0].x);
+  }
+  EXPECT_EQ(nullptr, PublishedWaterSettings().reflections[0]);
+  PublishedWaterSettings() = TREWaterSceneSettings();
 }
 
 // The normal map: the two wave textures through the camera's view into the

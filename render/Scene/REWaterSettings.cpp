@@ -1,0 +1,6 @@
+#include "render/Scene/REWaterSettings.h"
+
+TREWaterSceneSettings& PublishedWaterSettings() {
+  static TREWaterSceneSettings settings;
+  return settings;
+}
