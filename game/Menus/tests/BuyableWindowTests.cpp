@@ -9,7 +9,7 @@
 
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/BuyableWindow.h"
-#include "game/Menus/tests/MakeWidget.h"
+#include "game/Menus/tests/ClientWindowFixture.h"
 #include "kz/Core/KZClient.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -64,17 +64,10 @@ TBuyableEntry Entry(int32_t id, int32_t gold, int32_t blues = 0, int32_t type = 
   return e;
 }
 
-class Buyables : public ::testing::Test {
+class Buyables : public menustest::ClientWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_GE(RegisterWidgetClasses(), 0);
-    manager.AddRef();
-    manager.SetScreenSize(1920, 1080);
-    manager.Activate();
-    SetLocalPlayers(&players);
-    client.Adopt(new TKZClient);
-    client.As<TKZClient>()->BindLocalPlayer(0);
-    client.As<TKZClient>()->Activate();
+    StartClient(&players);
     auto* root = Make<TintPanel>("BuyablePnl");
     Make<TintLabel>("NameLbl", root);
     Make<TintPanel>("ConfirmPnl", root);
@@ -93,9 +86,7 @@ class Buyables : public ::testing::Test {
     auto* bottom = Make<TintPanel>("BottomPnl", root);
     Make<TintButton>("BackBtn", bottom);
     Make<TintButton>("EquipBtn", bottom);
-    TEObjectList all;
-    for (TERef& ref : roots) all.Add(ref.Get());
-    manager.Bind(&all, nullptr);
+    BindRoots();
     window = std::make_unique<TBuyableWindow>();
     ASSERT_EQ(window->BindComponents(&manager), 0);
     source.campaign.owned[0] = 120;
@@ -103,15 +94,7 @@ class Buyables : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    client.ReleaseRef();
-    SetLocalPlayers(nullptr);
-    for (TERef& ref : roots) ref.As<TintComponent>()->DetachAll();
-    roots.clear();
-    ShutdownWidgetClasses();
-  }
-  template <class T>
-  T* Make(const char* name, TintComponent* parent = nullptr) {
-    return menustest::MakeWidget<T>(name, parent, &roots, 200, 100);
+    StopClient();
   }
   void Open(int32_t listType) { window->Open(client.As<TKZClient>(), nullptr, &source, 55, listType); }
   TintComponent* Deep(std::initializer_list<const char*> path) {
@@ -139,11 +122,8 @@ class Buyables : public ::testing::Test {
     button->clickListeners.CallAll(&button);
   }
 
-  TintManager manager;
-  std::vector<TERef> roots;
   Players players;
   Source source;
-  TERef client;
   std::unique_ptr<TBuyableWindow> window;
 };
 

@@ -9,7 +9,7 @@
 
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/DungeonWindow.h"
-#include "game/Menus/tests/MakeWidget.h"
+#include "game/Menus/tests/ClientWindowFixture.h"
 #include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "kz/Core/KZClient.h"
@@ -51,26 +51,17 @@ class Host : public TTravelHost {
   int32_t closed = 0;
 };
 
-class DungeonWindow : public ::testing::Test {
+class DungeonWindow : public menustest::ClientWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_GE(RegisterWidgetClasses(), 0);
-    manager.AddRef();
-    manager.SetScreenSize(1920, 1080);
-    manager.Activate();
-    SetLocalPlayers(&players);
-    client.Adopt(new TKZClient);
-    client.As<TKZClient>()->BindLocalPlayer(0);
-    client.As<TKZClient>()->Activate();
+    StartClient(&players);
     auto* root = Make<TintPanel>("DungeonSelectPnl");
     Make<TintListBox>("EnemyTypeLB", root);
     Make<TintListBox>("EnemyIconLB", root);
     auto* closing = Make<TintPanel>("DungeontConcPnl", root);
     Make<TintButton>("AcceptBtn", closing);
     Make<TintButton>("BackBtn", closing);
-    TEObjectList list;
-    for (TERef& ref : roots) list.Add(ref.Get());
-    manager.Bind(&list, nullptr);
+    BindRoots();
     window = std::make_unique<TDungeonWindow>();
     ASSERT_EQ(window->BindComponents(&manager), 0);
     window->SetOwnerClient(client.As<TKZClient>());
@@ -79,15 +70,7 @@ class DungeonWindow : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    client.ReleaseRef();
-    SetLocalPlayers(nullptr);
-    for (TERef& ref : roots) ref.As<TintComponent>()->DetachAll();
-    roots.clear();
-    ShutdownWidgetClasses();
-  }
-  template <class T>
-  T* Make(const char* name, TintComponent* parent = nullptr) {
-    return menustest::MakeWidget<T>(name, parent, &roots, 200, 100);
+    StopClient();
   }
   // A kind of the settings with the next id.
   void Kind(const char* name, bool hide = false, const char* alias = "") {
@@ -115,11 +98,8 @@ class DungeonWindow : public ::testing::Test {
     window->GetEnemyList()->changeListeners.CallAll(&sender);
   }
 
-  TintManager manager;
-  std::vector<TERef> roots;
   Players players;
   Host host;
-  TERef client;
   std::unique_ptr<TDungeonWindow> window;
   TDungeonEnemySettingsList kinds;
   TDungeonEnemyDataList records;

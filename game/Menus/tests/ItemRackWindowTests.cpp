@@ -11,7 +11,7 @@
 
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/ItemRackWindow.h"
-#include "game/Menus/tests/MakeWidget.h"
+#include "game/Menus/tests/ClientWindowFixture.h"
 #include "kz/Core/KZClient.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -82,17 +82,10 @@ class Source : public TRackSource {
   std::map<int32_t, TRackPiece> worn;
 };
 
-class ItemRack : public ::testing::Test {
+class ItemRack : public menustest::ClientWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_GE(RegisterWidgetClasses(), 0);
-    manager.AddRef();
-    manager.SetScreenSize(1920, 1080);
-    manager.Activate();
-    SetLocalPlayers(&players);
-    client.Adopt(new TKZClient);
-    client.As<TKZClient>()->BindLocalPlayer(0);
-    client.As<TKZClient>()->Activate();
+    StartClient(&players);
     auto* root = Make<TintPanel>("ItemRackPnl");
     Make<TintLabel>("NameLbl", root);
     Make<TintPanel>("ConfirmPnl", root);
@@ -110,23 +103,13 @@ class ItemRack : public ::testing::Test {
       Make<TintGuage>((std::string(colour) + "SG").c_str(), stats);
     }
     Make<TintMemo>("SpecialMemo", Make<TintPanel>("PlanPnl", root));
-    TEObjectList all;
-    for (TERef& ref : roots) all.Add(ref.Get());
-    manager.Bind(&all, nullptr);
+    BindRoots();
     window = std::make_unique<TItemRackWindow>();
     ASSERT_EQ(window->BindComponents(&manager), 0);
   }
   void TearDown() override {
     window.reset();
-    client.ReleaseRef();
-    SetLocalPlayers(nullptr);
-    for (TERef& ref : roots) ref.As<TintComponent>()->DetachAll();
-    roots.clear();
-    ShutdownWidgetClasses();
-  }
-  template <class T>
-  T* Make(const char* name, TintComponent* parent = nullptr) {
-    return menustest::MakeWidget<T>(name, parent, &roots, 200, 100);
+    StopClient();
   }
   void Open() { window->Open(client.As<TKZClient>(), nullptr, &source, 66); }
   TintComponent* Deep(std::initializer_list<const char*> path) {
@@ -145,11 +128,8 @@ class ItemRack : public ::testing::Test {
     return out;
   }
 
-  TintManager manager;
-  std::vector<TERef> roots;
   Players players;
   Source source;
-  TERef client;
   std::unique_ptr<TItemRackWindow> window;
 };
 

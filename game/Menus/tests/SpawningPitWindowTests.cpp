@@ -9,7 +9,7 @@
 
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/TowerObjectWindows.h"
-#include "game/Menus/tests/MakeWidget.h"
+#include "game/Menus/tests/ClientWindowFixture.h"
 #include "kz/Core/KZClient.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -69,32 +69,17 @@ TPitMinion Minion(int32_t colour, int32_t level, int32_t name = 3) {
   return m;
 }
 
-class SpawningPit : public ::testing::Test {
+class SpawningPit : public menustest::ClientWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_GE(RegisterWidgetClasses(), 0);
-    manager.AddRef();
-    manager.SetScreenSize(1920, 1080);
-    manager.Activate();
-    SetLocalPlayers(&players);
-    client.Adopt(new TKZClient);
-    client.As<TKZClient>()->BindLocalPlayer(0);
-    client.As<TKZClient>()->Activate();
+    StartClient(&players);
     host.campaign.resurrectFactor = 10;
     host.campaign.resurrectBase = 5;
     host.campaign.graveyardUsable = true;
   }
   void TearDown() override {
     window.reset();
-    client.ReleaseRef();
-    SetLocalPlayers(nullptr);
-    for (TERef& ref : roots) ref.As<TintComponent>()->DetachAll();
-    roots.clear();
-    ShutdownWidgetClasses();
-  }
-  template <class T>
-  T* Make(const char* name, TintComponent* parent = nullptr) {
-    return menustest::MakeWidget<T>(name, parent, &roots, 200, 100);
+    StopClient();
   }
   void Build(bool withConfirm = true) {
     auto* root = Make<TintPanel>("PitPnl");
@@ -114,9 +99,7 @@ class SpawningPit : public ::testing::Test {
     auto* graveyard = Make<TintPanel>("GraveyardPnl", root);
     Make<TintLabel>("CostLbl", graveyard);
     for (const char* name : {"BrownIcon", "RedIcon", "GreenIcon", "BlueIcon"}) Make<TintPanel>(name, graveyard);
-    TEObjectList list;
-    for (TERef& ref : roots) list.Add(ref.Get());
-    manager.Bind(&list, nullptr);
+    BindRoots();
     window = std::make_unique<TSpawningPitWindow>();
     ASSERT_EQ(window->BindComponents(&manager), 0);
   }
@@ -135,11 +118,8 @@ class SpawningPit : public ::testing::Test {
     button->clickListeners.CallAll(&button);
   }
 
-  TintManager manager;
-  std::vector<TERef> roots;
   Players players;
   Host host;
-  TERef client;
   std::unique_ptr<TSpawningPitWindow> window;
 };
 

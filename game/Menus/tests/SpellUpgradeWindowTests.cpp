@@ -9,7 +9,7 @@
 
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/TowerObjectWindows.h"
-#include "game/Menus/tests/MakeWidget.h"
+#include "game/Menus/tests/ClientWindowFixture.h"
 #include "kz/Core/KZClient.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -49,17 +49,10 @@ class Source : public TSpellSource {
   TSpellCampaign campaign;
 };
 
-class SpellUpgrade : public ::testing::Test {
+class SpellUpgrade : public menustest::ClientWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_GE(RegisterWidgetClasses(), 0);
-    manager.AddRef();
-    manager.SetScreenSize(1920, 1080);
-    manager.Activate();
-    SetLocalPlayers(&players);
-    client.Adopt(new TKZClient);
-    client.As<TKZClient>()->BindLocalPlayer(0);
-    client.As<TKZClient>()->Activate();
+    StartClient(&players);
     auto* root = Make<TintPanel>("SpellUpgradePnl");
     Make<TintLabel>("NameLbl", root);
     auto* bottom = Make<TintPanel>("BottomPnl", root);
@@ -77,9 +70,7 @@ class SpellUpgrade : public ::testing::Test {
     Make<TintMemo>("WarningMemo", info);
     Make<TintLabel>("CostLbl", info);
     Make<TintPanel>("ConfirmPnl", root);
-    TEObjectList all;
-    for (TERef& ref : roots) all.Add(ref.Get());
-    manager.Bind(&all, nullptr);
+    BindRoots();
     window = std::make_unique<TSpellUpgradeWindow>();
     ASSERT_EQ(window->BindComponents(&manager), 0);
     TSpellCampaign& c = source.campaign;
@@ -94,15 +85,7 @@ class SpellUpgrade : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    client.ReleaseRef();
-    SetLocalPlayers(nullptr);
-    for (TERef& ref : roots) ref.As<TintComponent>()->DetachAll();
-    roots.clear();
-    ShutdownWidgetClasses();
-  }
-  template <class T>
-  T* Make(const char* name, TintComponent* parent = nullptr) {
-    return menustest::MakeWidget<T>(name, parent, &roots, 200, 100);
+    StopClient();
   }
   void Open() { window->Open(client.As<TKZClient>(), nullptr, &source, 31); }
   TintComponent* Deep(std::initializer_list<const char*> path) {
@@ -124,11 +107,8 @@ class SpellUpgrade : public ::testing::Test {
     return out;
   }
 
-  TintManager manager;
-  std::vector<TERef> roots;
   Players players;
   Source source;
-  TERef client;
   std::unique_ptr<TSpellUpgradeWindow> window;
 };
 

@@ -9,7 +9,7 @@
 
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/TeleportWindows.h"
-#include "game/Menus/tests/MakeWidget.h"
+#include "game/Menus/tests/ClientWindowFixture.h"
 #include "kz/Core/KZClient.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -124,17 +124,10 @@ TTravelTask Task(int32_t domain, int32_t map, int32_t gate, int32_t state = 1, i
   return t;
 }
 
-class TravelWindows : public ::testing::Test {
+class TravelWindows : public menustest::ClientWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_GE(RegisterWidgetClasses(), 0);
-    manager.AddRef();
-    manager.SetScreenSize(1920, 1080);
-    manager.Activate();
-    SetLocalPlayers(&players);
-    client.Adopt(new TKZClient);
-    Client()->BindLocalPlayer(0);
-    Client()->Activate();
+    StartClient(&players);
     host.here.kind = 2;
     host.here.domain = 1;
     host.here.map = 0;
@@ -142,16 +135,7 @@ class TravelWindows : public ::testing::Test {
   }
   void TearDown() override {
     stone.reset();
-    client.ReleaseRef();
-    SetLocalPlayers(nullptr);
-    for (TERef& ref : roots) ref.As<TintComponent>()->DetachAll();
-    roots.clear();
-    ShutdownWidgetClasses();
-  }
-  TKZClient* Client() { return client.As<TKZClient>(); }
-  template <class T>
-  T* Make(const char* name, TintComponent* parent = nullptr) {
-    return menustest::MakeWidget<T>(name, parent, &roots, 200, 100);
+    StopClient();
   }
   void MakeStone() {
     auto* root = Make<TintPanel>("WorldStonePnl");
@@ -171,9 +155,7 @@ class TravelWindows : public ::testing::Test {
     Make<TintListBox>("QuestsLB", Make<TintPanel>("QuestsPnl", teleport));
     auto* back = Make<TintPanel>("BackPnl", root);
     for (const char* name : {"BackBtn", "AcceptBtn", "SaveBtn"}) Make<TintButton>(name, back);
-    TEObjectList list;
-    for (TERef& ref : roots) list.Add(ref.Get());
-    manager.Bind(&list, nullptr);
+    BindRoots();
     stone = std::make_unique<TWorldStoneWindow>();
     ASSERT_EQ(stone->BindComponents(&manager), 0);
     stone->SetOwnerClient(Client());
@@ -208,10 +190,7 @@ class TravelWindows : public ::testing::Test {
   }
   void Tick() { stone->Update(0, 0); }
 
-  TintManager manager;
-  std::vector<TERef> roots;
   Players players;
-  TERef client;
   Host host;
   std::unique_ptr<TWorldStoneWindow> stone;
 };

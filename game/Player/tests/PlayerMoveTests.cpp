@@ -385,13 +385,14 @@ TEST_F(PlayerMoveTest, CampaignCommandsReachThePlayersTower) {
   EXPECT_EQ(tower.spellUpgradeLevels[1], 1) << "level 0 costs nothing";
   EXPECT_EQ(tower.selectedMistress, 3);
 
-  // A buyable bought (33) is paid for from the tower's gold.
+  // A buyable on offer bought (33) is paid for from the tower's gold.
   TGameplayRS gameplay;
   TERef buyable, buy;
   buyable.Adopt(new TBuyableSettings);
   buyable.As<TBuyableSettings>()->gold = 70;
   gameplay.buyables.AddItem(buyable.As<TBuyableSettings>());
   world.gameplay = &gameplay;
+  player.GetTower().SetBuyableUnlocked(buyable.As<TBuyableSettings>(), true);
   player.GetTower().SetGold(100);
   auto* bought = NewClientCommand<TBuyableCommand>(buy);
   bought->operation = 1;
