@@ -16,6 +16,7 @@
 #include "game/Objects/States/BoneLinkDamage.h"
 #include "game/Objects/States/StateObject.h"
 #include "kz/Entity/KZEntityComponent.h"
+#include "game/Script/PlacedThingCommands.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 
@@ -163,14 +164,8 @@ int SetStateNonCloned(lua_State* state) {
     NotAvailableFor(state, "SetStateNonCloned");
     return 0;
   }
-  const bool flag = !(lua_type(state, 3) == LUA_TBOOLEAN && !lua_toboolean(state, 3));
-  TENotifyMessage message;
-  InitNotifyMessage(&message);
-  message.sender = ScriptCurrentEntity(manager);
-  message.code = TStateOE::kMessageSetState;
-  message.words[2] = ScriptArgInt(state, 2);
-  message.words[3] = flag ? 1 : 0;
-  target->Notify(&message);
+  NotifySetObjectState(manager, target, ScriptArgInt(state, 2),
+                       !(lua_type(state, 3) == LUA_TBOOLEAN && !lua_toboolean(state, 3)));
   return 0;
 }
 
@@ -181,12 +176,7 @@ int GetStateNonCloned(lua_State* state) {
   if (target && !target->IsKindOf(TStateOE::kClassId)) {
     NotAvailableFor(state, "GetStateNonCloned");
   } else if (target) {
-    TENotifyMessage message;
-    InitNotifyMessage(&message);
-    message.sender = ScriptCurrentEntity(manager);
-    message.code = TStateOE::kMessageGetState;
-    target->Notify(&message);
-    answer = static_cast<int32_t>(message.words[2]);
+    answer = NotifyGetObjectState(manager, target);
   }
   lua_pushnumber(state, answer);
   return 1;

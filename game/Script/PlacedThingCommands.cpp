@@ -49,6 +49,29 @@ void PlacedCmdNotAvailable(lua_State* state, const char* name) {
 const int32_t kStateReceivers[] = {static_cast<int32_t>(TStateOE::kClassId), static_cast<int32_t>(TStateBE::kClassId),
                                    static_cast<int32_t>(gameclass::kCommitGate), -1};
 
+}  // namespace
+
+void NotifySetObjectState(TKZScriptManager* manager, TKZEntity* target, int32_t stateNumber, bool flag) {
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.sender = ScriptCurrentEntity(manager);
+  message.code = TStateOE::kMessageSetState;
+  message.words[2] = stateNumber;
+  message.words[3] = flag ? 1 : 0;
+  target->Notify(&message);
+}
+
+int32_t NotifyGetObjectState(TKZScriptManager* manager, TKZEntity* target) {
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.sender = ScriptCurrentEntity(manager);
+  message.code = TStateOE::kMessageGetState;
+  target->Notify(&message);
+  return static_cast<int32_t>(message.words[2]);
+}
+
+namespace {
+
 // Word 3 the state, word 4 the flag: true unless the script gave false.
 int SetState(lua_State* state) {
   TKZScriptManager* manager = PlacedCmdManager(state);
@@ -59,14 +82,8 @@ int SetState(lua_State* state) {
     PlacedCmdNotAvailable(state, "SetState");
     return 0;
   }
-  const bool flag = !(lua_type(state, 3) == LUA_TBOOLEAN && !lua_toboolean(state, 3));
-  TENotifyMessage message;
-  InitNotifyMessage(&message);
-  message.sender = ScriptCurrentEntity(manager);
-  message.code = TStateOE::kMessageSetState;
-  message.words[2] = ScriptArgInt(state, 2);
-  message.words[3] = flag ? 1 : 0;
-  target->Notify(&message);
+  NotifySetObjectState(manager, target, ScriptArgInt(state, 2),
+                       !(lua_type(state, 3) == LUA_TBOOLEAN && !lua_toboolean(state, 3)));
   return 0;
 }
 
@@ -75,14 +92,7 @@ int GetState(lua_State* state) {
   TKZScriptManager* manager = PlacedCmdManager(state);
   TKZEntity* target = ScriptFindEntityOfClasses(manager, ScriptArgText(state, 1), kStateReceivers, kLookupLiveInstance);
   int32_t answer = 0;
-  if (target && target->IsKindOf(TStateOE::kClassId)) {
-    TENotifyMessage message;
-    InitNotifyMessage(&message);
-    message.sender = ScriptCurrentEntity(manager);
-    message.code = TStateOE::kMessageGetState;
-    target->Notify(&message);
-    answer = static_cast<int32_t>(message.words[2]);
-  }
+  if (target && target->IsKindOf(TStateOE::kClassId)) answer = NotifyGetObjectState(manager, target);
   lua_pushnumber(state, answer);
   return 1;
 }

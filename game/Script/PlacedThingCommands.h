@@ -8,6 +8,8 @@
 
 
 struct lua_State;
+class TKZEntity;
+class TKZScriptManager;
 
 // The view message Collapse posts: the main thread breaks the model into
 // physics debris at the placement.
@@ -30,5 +32,11 @@ struct TCollapseRecord {
   float directionOffset[3] = {};
 };
 static_assert(sizeof(TCollapseRecord) == 88, "the collapse record is 88 bytes");
+
+// A state object's state switched (with its flag) or asked by the running
+// script's entity, through the object's messages, which a frozen entity
+// takes itself.
+void NotifySetObjectState(TKZScriptManager* manager, TKZEntity* target, int32_t stateNumber, bool flag);
+int32_t NotifyGetObjectState(TKZScriptManager* manager, TKZEntity* target);
 
 void RegisterPlacedThingScriptCommands(lua_State* state);
