@@ -10,6 +10,7 @@
 #include "game/Settings/Campaign/Tower.h"
 #include "game/Settings/Records/SettingsRecords.h"
 #include "game/Settings/System/GameplaySettings.h"
+#include "game/World/TowerRead.h"
 #include "game/World/World.h"
 #include "kz/Core/KZCore.h"
 
@@ -60,22 +61,10 @@ const TQuestSettingsList* QuestsOf(TWorld* world) {
   return settings ? &settings->quests : nullptr;
 }
 
-// Runs `read` on the local player's tower under the core's lock and the
-// tower's read lock; false without a world or a tower.
+// Runs `read` on the local player's tower (ReadFirstPlayerTower).
 template <class Read>
 bool WithTower(TClient* client, Read&& read) {
-  TKZCore* core = client->GetCore();
-  if (!core) return false;
-  TECriticalSectionGuard guard(core->GetCoreLock());
-  TKZWorld* engineWorld = core->GetWorld();
-  if (!engineWorld || !engineWorld->IsKindOf(TWorld::kClassId)) return false;
-  auto* world = static_cast<TWorld*>(engineWorld);
-  TPlayerTower* tower = world->GetFirstPlayerTower();
-  if (!tower) return false;
-  tower->GetLock().BeginRead();
-  read(*world, tower->tower);
-  tower->EndRead();
-  return true;
+  return ReadFirstPlayerTower(client->GetCore(), read);
 }
 
 }  // namespace clienttravel

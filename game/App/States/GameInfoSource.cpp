@@ -8,6 +8,7 @@
 #include "game/Settings/Campaign/Tower.h"
 #include "game/Settings/Records/SettingsRecords.h"
 #include "game/Settings/System/GameplaySettings.h"
+#include "game/World/TowerRead.h"
 #include "game/World/World.h"
 
 namespace {
@@ -25,22 +26,10 @@ const TQuestSettings* InfoQuestSettingsOf(const TQuestSettingsList* quests, int3
   return found && found->IsKindOf(TQuestSettings::kClassId) ? static_cast<const TQuestSettings*>(found) : nullptr;
 }
 
-// Runs `read` on the local player's tower under the core's lock and the
-// tower's read lock; false when there is no world or tower.
+// Runs `read` on the local player's tower (ReadFirstPlayerTower).
 template <class Read>
 bool WithLocalTower(Read&& read) {
-  TCore* core = TCore::GetGameCore();
-  if (!core) return false;
-  TECriticalSectionGuard guard(core->GetCoreLock());
-  TKZWorld* engineWorld = core->GetWorld();
-  if (!engineWorld || !engineWorld->IsKindOf(TWorld::kClassId)) return false;
-  auto* world = static_cast<TWorld*>(engineWorld);
-  TPlayerTower* tower = world->GetFirstPlayerTower();
-  if (!tower) return false;
-  tower->GetLock().BeginRead();
-  read(*world, tower->tower);
-  tower->EndRead();
-  return true;
+  return ReadFirstPlayerTower(TCore::GetGameCore(), read);
 }
 
 }  // namespace
