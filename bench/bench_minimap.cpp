@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "game/Entity/Scene/Minimap.h"
-#include "game/Menus/MinimapFog.h"
+#include "game/Menus/Play/MinimapFog.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"

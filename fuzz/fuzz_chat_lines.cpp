@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/Menus/ChatWindows.h"
+#include "game/Menus/Play/ChatWindows.h"
 #include "platform/Path.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/REResourceManager.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "base/Object/EObject.h"
-#include "game/Menus/MessageBoxWindow.h"
-#include "game/Menus/OptionsWindows.h"
-#include "game/Menus/PauseWindow.h"
+#include "game/Menus/Core/MessageBoxWindow.h"
+#include "game/Menus/FrontEnd/OptionsWindows.h"
+#include "game/Menus/Play/PauseWindow.h"
 #include "kz/Core/KZResourcePack.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleInterface.h"

@@ -25,7 +25,7 @@
 #include "game/Camera/ScriptedCameras.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
-#include "game/Menus/WindowClient.h"
+#include "game/Menus/Core/WindowClient.h"
 #include "game/Settings/Records/TutorialItems.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/Player.h"

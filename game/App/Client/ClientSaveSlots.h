@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Menus/SaveWindows.h"
+#include "game/Menus/FrontEnd/SaveWindows.h"
 
 class TClient;
 

@@ -14,7 +14,7 @@
 #include "game/App/Client/Client.h"
 #include "game/App/Display/VideoPlayer.h"
 #include "game/Camera/CameraManager.h"
-#include "game/Menus/MinimapFog.h"
+#include "game/Menus/Play/MinimapFog.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Sound/KZSoundEngine.h"

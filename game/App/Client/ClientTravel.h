@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Menus/BuyableWindow.h"
-#include "game/Menus/ItemRackWindow.h"
-#include "game/Menus/TeleportWindows.h"
-#include "game/Menus/TowerObjectWindows.h"
+#include "game/Menus/Tower/BuyableWindow.h"
+#include "game/Menus/Tower/ItemRackWindow.h"
+#include "game/Menus/Tower/TeleportWindows.h"
+#include "game/Menus/Tower/TowerObjectWindows.h"
 
 class TClient;
 class TGameplayRS;

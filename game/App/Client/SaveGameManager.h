@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/Text/EString.h"
-#include "game/Menus/GameWindows.h"
+#include "game/Menus/Play/GameWindows.h"
 #include "kz/Core/KZSaveGameManager.h"
 
 class TGame;

@@ -1,6 +1,6 @@
 #include "game/App/Client/WindowClassTable.h"
 
-#include "game/Menus/GameWindows.h"
+#include "game/Menus/Play/GameWindows.h"
 
 namespace {
 const TWindowClassEntry kApplicationWindowClasses[] = {

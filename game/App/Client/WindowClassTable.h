@@ -3,6 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Menus/WindowClasses.h"
+#include "game/Menus/Core/WindowClasses.h"
 
 const TWindowClassEntry* GetApplicationWindowClasses(int32_t* count);

@@ -31,7 +31,7 @@
 #include "game/App/Display/Splash.h"
 #include "game/App/States/SystemState.h"
 #include "game/App/Display/VideoPlayer.h"
-#include "game/Menus/WindowManager.h"
+#include "game/Menus/Core/WindowManager.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "render/Device/REImmediate.h"
 #include "game/Player/PlayerControl.h"

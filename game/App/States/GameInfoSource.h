@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Menus/GameInfoWindow.h"
+#include "game/Menus/Play/GameInfoWindow.h"
 
 class TTower;
 class TGameplayRS;

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "game/Menus/TitleWindows.h"
+#include "game/Menus/FrontEnd/TitleWindows.h"
 #include <vector>
 
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
-#include "game/Menus/CreditsWindows.h"
-#include "game/Menus/GameWindows.h"
-#include "game/Menus/WindowClasses.h"
+#include "game/Menus/FrontEnd/CreditsWindows.h"
+#include "game/Menus/Play/GameWindows.h"
+#include "game/Menus/Core/WindowClasses.h"
 #include "game/App/States/OptionsDisplay.h"
 #include "game/App/States/SystemState.h"
 #include "game/Settings/Campaign/CampaignData.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Menus/WindowClasses.h"
+#include "game/Menus/Core/WindowClasses.h"
 #include "game/App/States/GameStates.h"
 
 class TKZLanguageLoadThread;

@@ -12,7 +12,7 @@
 
 #include "game/App/States/GameStates.h"
 #include "game/Settings/Multiplayer/MatchSettings.h"
-#include "game/Menus/MultiplayerWindows.h"
+#include "game/Menus/FrontEnd/MultiplayerWindows.h"
 
 namespace plat {
 class LobbyKit;

@@ -5,7 +5,7 @@
 #include "base/Text/ELocalizedString.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Display/RenderDisplay.h"
-#include "game/Menus/SaveWindows.h"
+#include "game/Menus/FrontEnd/SaveWindows.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Core/KZCore.h"

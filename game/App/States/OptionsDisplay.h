@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Menus/OptionsWindows.h"
+#include "game/Menus/FrontEnd/OptionsWindows.h"
 
 class TClient;
 class TRenderDisplay;

@@ -13,7 +13,7 @@
 #include "game/App/Client/InputControl.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/Display/Splash.h"
-#include "game/Menus/WindowManager.h"
+#include "game/Menus/Core/WindowManager.h"
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "platform/LobbyFlow.h"

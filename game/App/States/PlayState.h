@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/Menus/MatchScoreWindows.h"
-#include "game/Menus/WindowClasses.h"
+#include "game/Menus/FrontEnd/MatchScoreWindows.h"
+#include "game/Menus/Core/WindowClasses.h"
 #include "game/App/States/GameInfoSource.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/MatchScoreTable.h"

@@ -7,10 +7,10 @@
 
 #include "game/App/States/GameStates.h"
 #include "game/App/States/SystemState.h"
-#include "game/Menus/StartDebugWindows.h"
-#include "game/Menus/WindowManager.h"
-#include "game/Menus/TitleWindows.h"
-#include "game/Menus/WindowClasses.h"
+#include "game/Menus/FrontEnd/StartDebugWindows.h"
+#include "game/Menus/Core/WindowManager.h"
+#include "game/Menus/FrontEnd/TitleWindows.h"
+#include "game/Menus/Core/WindowClasses.h"
 
 class TChooseProfileSS : public TSystemState, public IChooseProfileWindowOwner {
  public:

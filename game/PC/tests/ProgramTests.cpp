@@ -32,7 +32,7 @@
 #include "game/App/Client/MouseInputControl.h"
 #include "game/App/States/PlayState.h"
 #include "game/App/Client/SaveGameManager.h"
-#include "game/Menus/WindowManager.h"
+#include "game/Menus/Core/WindowManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"

@@ -13,7 +13,7 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/ScreenStates.h"
-#include "game/Menus/TitleWindows.h"
+#include "game/Menus/FrontEnd/TitleWindows.h"
 #include "game/PC/WinMain.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Core/KZOptionStore.h"

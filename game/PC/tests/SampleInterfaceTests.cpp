@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/App/Display/RenderDisplay.h"
-#include "game/Menus/WindowManager.h"
+#include "game/Menus/Core/WindowManager.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/DebugCapture.h"
 #include "effects/FXManager.h"

@@ -17,7 +17,7 @@
 #include "game/App/States/GameStates.h"
 #include "game/App/States/MultiplayerStates.h"
 #include "game/App/States/ScreenStates.h"
-#include "game/Menus/MultiplayerWindows.h"
+#include "game/Menus/FrontEnd/MultiplayerWindows.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
 #include "game/PC/tests/ProgramFixture.h"

@@ -14,7 +14,7 @@
 #include "game/App/States/GameStates.h"
 #include "game/App/States/LoadState.h"
 #include "game/App/States/PlayState.h"
-#include "game/Menus/SaveWindows.h"
+#include "game/Menus/FrontEnd/SaveWindows.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Core/KZCore.h"

@@ -7,7 +7,7 @@
 #include "base/System/EDebug.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Client/tests/InputControlFixture.h"
-#include "game/Menus/WindowClient.h"
+#include "game/Menus/Core/WindowClient.h"
 #include "game/Player/PlayerControl.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkControlThread.h"

@@ -11,7 +11,7 @@
 #include "base/Text/EDictionary.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Engine/CoreClasses.h"
-#include "game/Menus/GameWindows.h"
+#include "game/Menus/Play/GameWindows.h"
 #include "game/App/Client/SaveGameManager.h"
 #include "game/Settings/Campaign/Game.h"
 #include "kz/Core/KZContentPack.h"

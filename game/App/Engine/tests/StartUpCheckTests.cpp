@@ -22,7 +22,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Components/ComponentClasses.h"
 #include "game/Items/ItemClasses.h"
-#include "game/Menus/WindowClasses.h"
+#include "game/Menus/Core/WindowClasses.h"
 #include "game/Player/PlayerClassTable.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Physics/PhysicsClasses.h"

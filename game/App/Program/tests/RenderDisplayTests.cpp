@@ -46,7 +46,7 @@
 #include "platform/Clock.h"
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/Input.h"
-#include "game/Menus/WindowManager.h"
+#include "game/Menus/Core/WindowManager.h"
 #include "platform/Window.h"
 #include "render/D3D9/DXDevice.h"
 #include "render/Device/REDevice.h"

@@ -27,7 +27,7 @@
 #include "game/App/States/LoadState.h"
 #include "game/App/States/PlayState.h"
 #include "game/App/States/ScreenStates.h"
-#include "game/Menus/WindowManager.h"
+#include "game/Menus/Core/WindowManager.h"
 #include "game/App/Display/tests/BootFixture.h"
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/System/InterfaceSettings.h"

@@ -44,7 +44,7 @@
 #include "game/App/States/LoadState.h"
 #include "game/App/States/PlayState.h"
 #include "game/App/States/ScreenStates.h"
-#include "game/Menus/PauseWindow.h"
+#include "game/Menus/Play/PauseWindow.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/ManualCameras.h"
 #include "game/Components/PressurePlate.h"
