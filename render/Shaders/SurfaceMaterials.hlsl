@@ -35,23 +35,10 @@
 #define SKINNED
 #endif
 
-float4 ObjectRows[3] : register(c16);
-float4 ObjectColour : register(c19);
-float4 ScreenOrigin : register(c20);
+#include "MaterialVertex.hlsl"
 float4 FurShell : register(c21);
 float4 WaterfallScroll : register(c30);
 float4 VisionWaves : register(c46);
-float4 Bones[180] : register(c40);
-
-struct Input {
-  float3 position : POSITION;
-  float3 normal : NORMAL;
-  float2 uv : TEXCOORD0;
-#ifdef SKINNED
-  float4 weights : BLENDWEIGHT;
-  float4 indices : BLENDINDICES;
-#endif
-};
 
 struct Output {
   float4 position : POSITION;
@@ -64,21 +51,9 @@ struct Output {
   float4 colour : COLOR0;
 };
 
-float3 ThroughRows(float4 r0, float4 r1, float4 r2, float4 p) { return float3(dot(r0, p), dot(r1, p), dot(r2, p)); }
-
 Output main(Input input) {
-  float4 p = float4(input.position, 1.0);
-  float4 n = float4(input.normal, 0.0);
-#ifdef SKINNED
-  float3 skinnedP = 0, skinnedN = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int b = (int)input.indices[i] * 3;
-    skinnedP += input.weights[i] * ThroughRows(Bones[b], Bones[b + 1], Bones[b + 2], p);
-    skinnedN += input.weights[i] * ThroughRows(Bones[b], Bones[b + 1], Bones[b + 2], n);
-  }
-  p = float4(skinnedP, 1.0);
-  n = float4(skinnedN, 0.0);
-#endif
+  float4 p, n;
+  Skin(input, p, n);
   float3 world = ThroughRows(ObjectRows[0], ObjectRows[1], ObjectRows[2], p);
   const float3 normal = normalize(ThroughRows(ObjectRows[0], ObjectRows[1], ObjectRows[2], n));
   Output o;
@@ -129,22 +104,7 @@ float4 Values14 : register(c14);
 float4 Values15 : register(c15);
 float4 GlowValues : register(c30);
 
-struct Output {
-  float4 colour : COLOR0;
-#ifdef DO_GBUFFER1
-  float4 depth : COLOR1;
-  float4 normal : COLOR2;
-#endif
-#ifdef DO_GBUFFER2
-  float4 lights : COLOR3;
-#endif
-};
-
-// The two frame lights and the ambient colour along the normal.
-float3 Lighting(float3 n) {
-  return AmbientColour.rgb * 0.25 + LightColourA.rgb * 0.25 * saturate(dot(n, LightDirectionA.xyz)) +
-         LightColourB.rgb * 0.25 * saturate(dot(n, LightDirectionB.xyz));
-}
+#include "MaterialPixel.hlsl"
 
 Output main(float2 uv : TEXCOORD0, float3 normal : TEXCOORD1, float4 depth : TEXCOORD2, float4 screen : TEXCOORD3,
             float4 extra : TEXCOORD4, float3 view : TEXCOORD5, float4 colour : COLOR0) {
@@ -199,15 +159,6 @@ Output main(float2 uv : TEXCOORD0, float3 normal : TEXCOORD1, float4 depth : TEX
 #ifdef GLOW_ENABLED
   c.rgb += tex2D(Glow, uv).rgb * GlowValues.w;
 #endif
-  Output o;
-  o.colour = c;
-#ifdef DO_GBUFFER1
-  o.depth = float4(depth.x / depth.y, 0, 0, 1);
-  o.normal = float4(n * 0.5 + 0.5, depth.z / 1000.0);
-#endif
-#ifdef DO_GBUFFER2
-  o.lights = float4(n * 0.5 + 0.5, 0.47);
-#endif
-  return o;
+  return SurfaceOutput(c, n, depth);
 }
 #endif
