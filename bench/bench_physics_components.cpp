@@ -10,6 +10,7 @@
 
 #include "bench/FloorWorld.h"
 #include "game/Objects/CustomObject.h"
+#include "game/Physics/PhysicsClasses.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -43,7 +44,7 @@ void ListOne(TCustomOR& resource) {
 
 void ComponentTick(benchmark::State& state, int32_t driven, int32_t moving) {
   PXCSystem::InitializePXC(plat::physics::Backend::kBullet);
-  RegisterPhysicsComponentClasses();
+  RegisterPhysicsModuleClasses();
   {
     BenchFloorWorld floor(64);
     g_componentPhysics = PXCSystem::CreateWorld();

@@ -25,6 +25,7 @@
 #include "game/Objects/Objects.h"
 #include "game/Physics/DebrisComponents.h"
 #include "game/Physics/FloatingDriver.h"
+#include "game/Physics/PhysicsClasses.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -47,9 +48,7 @@ struct ComponentWorld : fuzzworld::RunningWorld {
           RegisterSimPhysicsParticleClasses();
           RegisterParticleExplosionClasses();
           RegisterFragmentListClasses();
-          RegisterPhysicsComponentClasses();
-          RegisterFloatingDriverClasses();
-          RegisterDebrisComponentClasses();
+          RegisterPhysicsModuleClasses();
         }) {
     if (PXCSystem::InitializePXC(plat::physics::Backend::kRecording) != 0) abort();
     g_physics = PXCSystem::CreateWorld();

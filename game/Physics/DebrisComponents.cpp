@@ -151,9 +151,3 @@ void TParticleExplosionComponentE::Execute() {
   g_post(entity->GetEntityWorld(), nullptr, EntityPose(entity), &r->explosion, local->GetScale());
 }
 
-void RegisterDebrisComponentClasses() {
-  RegisterObjectClass<TParticleExplosionComponentR>();
-  RegisterObjectClass<TParticleExplosionComponentE>();
-  RegisterObjectClass<TPhysicsFragmentsComponentE>();
-  RegisterObjectClass<TPhysicsFragmentsComponentR>();
-}

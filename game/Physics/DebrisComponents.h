@@ -84,5 +84,3 @@ class TParticleExplosionComponentE : public TTriggerableComponentE {
                              TPhysicsParticleExplosionInfo* info, float scale);
   static void SetPost(PostFn post);
 };
-
-void RegisterDebrisComponentClasses();

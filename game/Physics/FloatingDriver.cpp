@@ -87,7 +87,3 @@ void TWaterFloaterPhysicsDriverCE::Update(int64_t elapsed) {
   }
 }
 
-void RegisterFloatingDriverClasses() {
-  RegisterObjectClass<TWaterFloaterPhysicsDriverCR>();
-  RegisterObjectClass<TWaterFloaterPhysicsDriverCE>();
-}

@@ -47,5 +47,3 @@ class TWaterFloaterPhysicsDriverCE : public TPhysicsDriverComponentE {
   TSelfRightingValue bobValue;
   bool floating = false;
 };
-
-void RegisterFloatingDriverClasses();

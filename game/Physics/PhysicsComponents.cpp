@@ -500,13 +500,3 @@ TPhysicsDriverComponentE* FindPhysicsDriver(TKZEntity* entity) {
   return nullptr;
 }
 
-void RegisterPhysicsComponentClasses() {
-  RegisterObjectClass<TPhysicsActorComponentR>();
-  RegisterObjectClass<TPhysicsActorComponentE>();
-  RegisterObjectClass<TPhysicsStaticPresenceComponentR>();
-  RegisterObjectClass<TPhysicsStaticPresenceComponentE>();
-  RegisterObjectClass<TPhysicsMovingPresenceComponentR>();
-  RegisterObjectClass<TPhysicsMovingPresenceComponentE>();
-  RegisterObjectClass<TPhysicsDriverComponentR>();
-  RegisterObjectClass<TPhysicsDriverComponentE>();
-}

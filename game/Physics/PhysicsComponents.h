@@ -243,5 +243,3 @@ class TPhysicsDriverComponentE : public TPhysicsActorComponentE {
 
 // The first driver of the entity's components (active or not), or null.
 TPhysicsDriverComponentE* FindPhysicsDriver(TKZEntity* entity);
-
-void RegisterPhysicsComponentClasses();

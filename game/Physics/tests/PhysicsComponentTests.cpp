@@ -14,6 +14,7 @@
 #include "game/Components/tests/ComponentWorld.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Physics/FloatingDriver.h"
+#include "game/Physics/PhysicsClasses.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "game/Physics/tests/ParticleWorld.h"
 #include "game/Physics/SceneDebrisWorld.h"
@@ -56,7 +57,7 @@ class PhysicsComponents : public physicstest::ParticleWorld {
  protected:
   void SetUp() override {
     ParticleWorld::SetUp();
-    RegisterPhysicsComponentClasses();
+    RegisterPhysicsModuleClasses();
     SetNetworkGameFlags(false, false);
     resource.model = &model;
   }
@@ -328,7 +329,6 @@ class FloatingDrivers : public PhysicsComponents {
  protected:
   void SetUp() override {
     PhysicsComponents::SetUp();
-    RegisterFloatingDriverClasses();
     map.GetTerrainData().waterLevel = 1.0f;
     floater = List<TWaterFloaterPhysicsDriverCR>();
   }
