@@ -208,8 +208,11 @@ TKZThread::~TKZThread() { StopAndWait(); }
 int32_t TKZThread::Run() {
   if (state_.load(std::memory_order_acquire) == kStateNew) TEThread::SetThreadName("Simulation thread");
   g_simulationThreadId.store(plat::CurrentThreadId(), std::memory_order_release);
+  // The entity model belongs to this thread while it runs; it is claimed
+  // before the thread says it runs, so one who waits for that can take the
+  // model over.
+  ClaimSimulationThread();
   state_.store(kStateRunning, std::memory_order_release);
-  ClaimSimulationThread();  // the entity model belongs to this thread while it runs
   while (!IsStopRequested()) {
     bool exit = false;
     owner_->RunPendingCommands(exit);

@@ -452,7 +452,7 @@ TEST_F(FragmentWorld, OnlyTheAvatarsDirectHitPushesABreakableAndItsEndBurstsItAp
   TKZCore core;
   ASSERT_EQ(core.GetRings().SetUpViewRing(), S_OK);
   world.SetCore(&core);
-  ClaimSimulationThread();  // the test stands in for the core's simulation
+  physicstest::ClaimFromSimulationThread(core);  // the test stands in for the core's simulation
   TENotifyMessage end;
   InitNotifyMessage(&end);
   end.code = TLifeTrackerE::kMessageDestroy;

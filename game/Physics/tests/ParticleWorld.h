@@ -4,12 +4,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Physics/tests/FakePhysics.h"
 #include "game/Settings/System/PhysicsSettings.h"
+#include "kz/Core/KZCore.h"
 #include "kz/World/KZWorldClock.h"
 #include "render/Models/REModelResource.h"
 
@@ -25,6 +27,14 @@ inline FakeWorld*& CurrentFakeWorld() {
 inline std::vector<int32_t>& PostedCommands() {
   static std::vector<int32_t> commands;
   return commands;
+}
+
+// Takes the entity model for this thread from a core whose simulation
+// thread may not have started yet: once it runs, the model is its own.
+inline void ClaimFromSimulationThread(TKZCore& core) {
+  TKZThread& thread = core.GetSimulationThread();
+  while (thread.GetHandle() && thread.GetState() == TKZThread::kStateNew) std::this_thread::yield();
+  ClaimSimulationThread();
 }
 
 inline int32_t RecordCommand(TKZEntity*, int32_t command, const void*, int32_t) {

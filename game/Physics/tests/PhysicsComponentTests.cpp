@@ -461,7 +461,7 @@ TEST_F(PhysicsComponents, PresencesTellTheRenderSideAndAPersistentOneIsNeverRemo
   TKZCore core;
   ASSERT_EQ(core.GetRings().SetUpViewRing(), S_OK);
   world.SetCore(&core);
-  ClaimSimulationThread();  // this thread runs the entities, as the simulation thread would
+  physicstest::ClaimFromSimulationThread(core);  // this thread runs the entities, as the simulation thread would
   struct Seen {
     std::vector<int32_t> types;
     std::vector<uint8_t> flags;
