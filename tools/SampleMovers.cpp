@@ -31,12 +31,12 @@ std::string Own(const char* name) { return PackResourceName(kMoverPackNumber, na
 constexpr int32_t kNoFootprint = 3;
 
 // A custom object on a box of its own (`name`_MESH, `name`_MODEL) in the
-// blocker's material; its id in the pack, or -1.
+// dais's stone; its id in the pack, or -1.
 int32_t AddBoxObject(TKZResourcePack& pack, const char* name, const TEVector3& low, const TEVector3& high) {
   const std::string mesh = std::string(name) + "_MESH", model = std::string(name) + "_MODEL";
   TERef meshHeld = NewRootBoxMesh(low, high);
   TERef modelHeld =
-      NewRootBoxModel(meshHeld, Own(mesh.c_str()), PackResourceName(kMaterialPackNumber, "BLOCKER_MATERIAL"));
+      NewRootBoxModel(meshHeld, Own(mesh.c_str()), PackResourceName(kMaterialPackNumber, "DAIS_MATERIAL"));
   if (AddToPackLibrary(pack, meshHeld, mesh.c_str()) < 0 || AddToPackLibrary(pack, modelHeld, model.c_str()) < 0)
     return -1;
   TERef held;
