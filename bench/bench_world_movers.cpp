@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int64_t kTickMicroseconds = 33333;
+constexpr int64_t kMoverTickMicroseconds = 33333;
 
 struct MoverBench {
   std::mutex lock;
@@ -60,7 +60,7 @@ void StepTheMovers(void* context, TKZWorld* world, TKZSimulationData*) {
   }
   while (bench->stepped < bench->asked) {
     const auto start = std::chrono::steady_clock::now();
-    game->movers.Update(kTickMicroseconds);
+    game->movers.Update(kMoverTickMicroseconds);
     bench->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++bench->stepped;
     bench->movers = game->movers.GetCount();
@@ -101,7 +101,7 @@ void MoverTicks(benchmark::State& state) {
   std::lock_guard<std::mutex> guard(bench.lock);
   state.counters["movers"] = bench.movers;
   if (state.iterations() > 0)
-    state.counters["tickShare"] = total / static_cast<double>(state.iterations()) / (kTickMicroseconds * 1e-6) * 100.0;
+    state.counters["tickShare"] = total / static_cast<double>(state.iterations()) / (kMoverTickMicroseconds * 1e-6) * 100.0;
 }
 
 void BM_SampleMapMoverTick200Platforms(benchmark::State& state) { MoverTicks(state); }
