@@ -457,8 +457,10 @@ TEST_F(ProgramPictures, AfterTheWalkTheMinionsStandInTheirWedgeBehindTheAvatar) 
 
 // The compass in play after the walk: laid out in the HUD's lower left
 // corner, a square of a quarter of the screen height, turned with the
-// camera, with the avatar's and the treasure's markers among the scene's
-// marker images; the picture shows the explored fog around the path.
+// camera, with the avatar's, the treasure's and the far quest marker's
+// among the scene's marker images (the quest marker, not sticky and under
+// the fog, off the compass); the picture shows the explored fog around the
+// path.
 TEST_F(ProgramPictures, TheCompassShowsTheAvatarAndTheTreasureInPlay) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
@@ -470,7 +472,7 @@ TEST_F(ProgramPictures, TheCompassShowsTheAvatarAndTheTreasureInPlay) {
   const TCompassMinimapDisplay& compass = client->compassMinimap;
   EXPECT_EQ(compass.Bottom() - compass.Top(), compass.Right() - compass.Left()) << "a square";
   EXPECT_GT(compass.Radius(), 0.0f);
-  EXPECT_EQ(scene->GetMarkerSelection().GetCount(), 2) << "the avatar's marker and the treasure's";
+  EXPECT_EQ(scene->GetMarkerSelection().GetCount(), 3) << "the avatar's marker, the treasure's and the quest's";
   run_->ExpectPicture("Compass", true, 0.01);
 }
 
