@@ -1963,7 +1963,10 @@ TEST_F(DeveloperPictures, TheCreditsRollOverTheirBackdrop) {
 // above moves with the ticks it waits): pushed off the plateau's ledge by
 // the sample timer, it has landed on the plain below and stands there,
 // through the client's fixed camera south of it looking north at the cliff.
-class FallerPictures : public ::testing::Test {
+// A suite's own sample run, started by its first test and ended with the
+// suite.
+template <class Suite>
+class OwnSampleRun : public ::testing::Test {
  protected:
   static void TearDownTestSuite() { run_.reset(); }
   void SetUp() override {
@@ -1975,7 +1978,10 @@ class FallerPictures : public ::testing::Test {
   static std::unique_ptr<SampleRun> run_;
 };
 
-std::unique_ptr<SampleRun> FallerPictures::run_;
+template <class Suite>
+std::unique_ptr<SampleRun> OwnSampleRun<Suite>::run_;
+
+class FallerPictures : public OwnSampleRun<FallerPictures> {};
 
 struct FallWatch {
   std::mutex lock;
@@ -2023,19 +2029,7 @@ TEST_F(FallerPictures, TheFallerStandsOnThePlainBelowTheLedge) {
 // then stands the platform, which travels round its circular path, on its
 // second point and on its third, each pictured with the open wing through
 // the client's fixed camera north-east of the two.
-class MoverPictures : public ::testing::Test {
- protected:
-  static void TearDownTestSuite() { run_.reset(); }
-  void SetUp() override {
-    if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
-      GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
-    if (!run_) run_ = std::make_unique<SampleRun>();
-    ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
-  }
-  static std::unique_ptr<SampleRun> run_;
-};
-
-std::unique_ptr<SampleRun> MoverPictures::run_;
+class MoverPictures : public OwnSampleRun<MoverPictures> {};
 
 struct WingWatch {
   std::mutex lock;
