@@ -90,19 +90,6 @@ int WritePack(MoverIds* ids) {
   return 0;
 }
 
-template <class E>
-void Place(TKZMap& map, TKZLayer* base, int32_t id, int32_t resourceId, const float at[2], const char* alias) {
-  TERef held;
-  held.Adopt(new E);
-  auto* object = held.As<E>();
-  object->id = id;
-  object->resourceId = resourceId;
-  StandOnGround(map, object, at[0], at[1], 0.0f);
-  object->enabled = 1;
-  SetAliasText(object->alias, alias);
-  base->entities.Add(object);
-}
-
 int PlaceMovers(const char* mapPath, const MoverIds& ids, TMovePathManager* (*movePathsOf)(TKZMap* map)) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
@@ -119,9 +106,9 @@ int PlaceMovers(const char* mapPath, const MoverIds& ids, TMovePathManager* (*mo
     path->AddPoint({x, ReliefHeight(x, z), z}, kPlatformPointAliases[i]);
   }
   paths->Add(path);
-  Place<TCustomOE>(*map, base, kGateWingId, ids.wing, kGateWingPosition, kGateWingAlias);
-  Place<TCustomOE>(*map, base, kPlatformId, ids.platform, kPlatformPoints[0], kPlatformAlias);
-  Place<TMarkerObjectE>(*map, base, kQuestMarkerId, ids.marker, kQuestMarkerPosition, kQuestMarkerAlias);
+  PlaceGroundObject<TCustomOE>(*map, base, kGateWingId, ids.wing, kGateWingPosition, kGateWingAlias);
+  PlaceGroundObject<TCustomOE>(*map, base, kPlatformId, ids.platform, kPlatformPoints[0], kPlatformAlias);
+  PlaceGroundObject<TMarkerObjectE>(*map, base, kQuestMarkerId, ids.marker, kQuestMarkerPosition, kQuestMarkerAlias);
   if (!SaveMapWithPack(map, mapPath, kMoverPackNumber, "SampleMovers", kMoverPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
