@@ -154,7 +154,9 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       AddPlayRequest(kRequestDeath);
     }
   }
-  // 4. The tutorial message's display time, while its window is shown.
+  // 4. The tutorial requests the images raised, then the message's display
+  // time while its window is shown.
+  ApplyTutorialRequests();
   if (tutorialMessageWindow.IsShown() && tutorialManager.GetWindow()) tutorialManager.Update(record.simulatedTime);
   // 5. An answered message box ends its pending callback with the answer.
   PollMessageBox();
@@ -1255,6 +1257,27 @@ void TClient::AcceptBuyable() {
   announceWindow.frameShown = true;
 }
 
+void TClient::ApplyTutorialRequests() {
+  std::vector<TutorialRequest> requests;
+  {
+    std::lock_guard<std::mutex> guard(tutorialRequestLock);
+    requests.swap(tutorialRequests);
+  }
+  TKZCore* core = GetCore();
+  TEResourceManager* resources = core ? core->GetResourceManager() : nullptr;
+  for (const TutorialRequest& request : requests) {
+    TEResource* found = resources ? resources->FindResourceById(request.itemId) : nullptr;
+    if (!found || !found->IsKindOf(TTutorialItemR::kClassId)) continue;
+    const auto* item = static_cast<const TTutorialItemR*>(found);
+    if (request.event == 7) {
+      tutorialManager.ShowTutorial(item);
+      tutorialManager.SetDisplaySeconds(request.seconds);
+    } else {
+      tutorialManager.CloseTutorial(item, request.completed);
+    }
+  }
+}
+
 void TClient::ToggleChatInput() {
   ++chatToggles;
   if (!IsNetworkGame()) return;
@@ -1380,20 +1403,14 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 8:
       // {item id, seconds} or {item id, completed byte}.
       if (data.data && data.length >= 5) {
-        TKZCore* core = GetCore();
-        TEResourceManager* resources = core ? core->GetResourceManager() : nullptr;
-        TEResource* found = resources ? resources->FindResourceById(data.value) : nullptr;
-        if (!found || !found->IsKindOf(TTutorialItemR::kClassId)) break;
-        const auto* item = static_cast<const TTutorialItemR*>(found);
         const auto* bytes = static_cast<const uint8_t*>(data.data);
-        if (event == 7) {
-          float seconds = 0.0f;
-          if (data.length >= 8) std::memcpy(&seconds, bytes + 4, 4);
-          tutorialManager.ShowTutorial(item);
-          tutorialManager.SetDisplaySeconds(seconds);
-        } else {
-          tutorialManager.CloseTutorial(item, bytes[4] != 0);
-        }
+        TutorialRequest request;
+        request.event = event;
+        request.itemId = data.value;
+        if (event == 7 && data.length >= 8) std::memcpy(&request.seconds, bytes + 4, 4);
+        request.completed = event == 8 && bytes[4] != 0;
+        std::lock_guard<std::mutex> guard(tutorialRequestLock);
+        tutorialRequests.push_back(request);
       }
       break;
     default: break;

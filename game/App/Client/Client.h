@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,19 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   // Timed every frame while the tutorial message window is shown; takes
   // the client at Activate, lets it go at Deactivate.
   TTutorialManager tutorialManager;
+  // The player image's tutorial requests (events 7 and 8), raised on the
+  // thread that updates the images, for the main thread's next update: the
+  // windows and their memos belong to the main thread.
+  struct TutorialRequest {
+    int32_t event = 0;  // 7 show, 8 close
+    int32_t itemId = 0;
+    float seconds = 0.0f;
+    bool completed = false;
+  };
+  std::mutex tutorialRequestLock;
+  std::vector<TutorialRequest> tutorialRequests;
+  // Hands the queued requests to the tutorial manager, in their order.
+  void ApplyTutorialRequests();
   // Reset at Activate, cleared at Deactivate; its device objects follow the
   // client's.
   TCompassMinimapDisplay compassMinimap;

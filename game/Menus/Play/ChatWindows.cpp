@@ -111,6 +111,9 @@ void TGameChatInputWindow::UnbindComponents() {
 }
 
 void TGameChatInputWindow::Show() {
+  // The interface pack's trees can arrive after the manager bound its
+  // windows: the panels are looked for again when they open.
+  BindAgainIfRootMissing();
   TWindow::Show();
   text.clear();
   if (edit_) edit_->SetText(u"");
@@ -203,6 +206,7 @@ void TGameChatOutputWindow::Update(int64_t /*now*/, int64_t elapsed) {
       ++it;
     }
   }
+  if (!lines_.empty()) BindAgainIfRootMissing();
   if (dirty_) Rebuild();
   if (IsShown() && lines_.empty()) Hide();
   else if (!IsShown() && !lines_.empty()) Show();

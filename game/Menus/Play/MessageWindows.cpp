@@ -197,11 +197,15 @@ void TTutMessageWindow::UnbindComponents() {
 }
 
 void TTutMessageWindow::Show() {
+  BindAgainIfRootMissing();
   TWindow::Show();
   FitPanelToMemo(GetRootComponent(), memo_);
 }
 
 void TTutMessageWindow::SetText(const TELocalizedString& text) {
+  // The interface pack's trees can arrive after the manager bound its
+  // windows: the panel is looked for again before the first text.
+  BindAgainIfRootMissing();
   text_ = text;
   ++textSets;
   SetMemoLine(memo_, text);

@@ -70,6 +70,9 @@ void TQAWindow::Show() {
   }
   BuildQACheatMenu(&entries, scripts);
   if (IsShown()) return;
+  // The interface pack's trees can arrive after the manager bound its
+  // windows: the menu is looked for again when it opens.
+  BindAgainIfRootMissing();
   FillRows();
   TClientWindow::Show();
 }
