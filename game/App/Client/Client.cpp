@@ -157,6 +157,14 @@ void TClient::Update(const TKZClientFrameRecord& record) {
   // 4. The tutorial requests the images raised, then the message's display
   // time while its window is shown.
   ApplyTutorialRequests();
+  // The QA menu's frame rate counter follows its switch.
+  if (qaState.IsOn(kQAShowFps) != frameRateWindow.IsShown()) {
+    if (frameRateWindow.IsShown()) {
+      frameRateWindow.Hide();
+    } else {
+      frameRateWindow.Show();
+    }
+  }
   if (tutorialMessageWindow.IsShown() && tutorialManager.GetWindow()) tutorialManager.Update(record.simulatedTime);
   // 5. An answered message box ends its pending callback with the answer.
   PollMessageBox();
@@ -481,6 +489,7 @@ void TClient::AttachWindows(TWindowManager* manager) {
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->AttachTo(manager);
   transitionWindow.AttachTo(manager);
+  frameRateWindow.AttachTo(manager);
   if (messageBox.GetManager() != manager) {
     if (messageBox.GetManager()) messageBox.Detach();
     if (manager) messageBox.AttachToManager(manager);
@@ -511,6 +520,7 @@ void TClient::Deactivate() {
   TGameWindow* windows[kWindowListSize];
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->Hide();
+  frameRateWindow.Hide();
   promptWindow = nullptr;
   if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;

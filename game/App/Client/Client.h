@@ -17,6 +17,7 @@
 #include "game/App/Client/ClientSaveSlots.h"
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Client/ClientTravel.h"
+#include "game/Menus/Play/FrameRateWindow.h"
 #include "game/Menus/Play/GameWindows.h"
 #include "game/Menus/Play/HudWindows.h"
 #include "game/Menus/Core/MessageBoxWindow.h"
@@ -206,6 +207,8 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   TQuestMessageWindow questMessageWindow;
   TTutMessageWindow tutorialMessageWindow;
   TTransitionMessageWindow transitionWindow;
+  // Shown while the QA state's "Show FPS" (23) is on.
+  TFrameRateWindow frameRateWindow;
   TMinionInfoWindow minionInfoWindow;
   TQAWindow qaWindow;
   // Timed every frame while the tutorial message window is shown; takes
