@@ -1,8 +1,8 @@
 // The sample's first tutorial message in the running program, headless on
-// the fixed clock with scripted input: the post-load script asks for it as
-// the map starts, the client's tutorial manager puts its text into the panel
-// bound to the sample's "TutMsgPnl", and the avatar's first steps, into the
-// ambush volume on its lane, close it as completed.
+// the fixed clock with scripted input: the sample timer's first tick asks for
+// it a second into the map, the client's tutorial manager puts its text into
+// the panel bound to the sample's "TutMsgPnl", and the avatar's first steps,
+// into the ambush volume on its lane, close it as completed.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
