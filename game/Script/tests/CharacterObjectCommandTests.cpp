@@ -144,6 +144,30 @@ TEST_F(CharacterObjectCommandTest, AttachLocksWithTheirDelayedReleases) {
   tracker.delayedUnlocks.SetCount(0);
 }
 
+// The lock lets every attached child go at once: no hold keeps it from
+// taking another point.
+TEST_F(CharacterObjectCommandTest, AnAttachLockDetachesItsChildrenWithoutHoldingThemOff) {
+  auto* crate = Make<TDamageOE>("CRATE");
+  crate->lifeTracker.life = 5.0f;
+  TAttachTrackerR resource;
+  auto* point = new TAttachPoint;
+  resource.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  resource.props.Add(prop);
+  prop->Release();
+  TAttachPlacement placement;
+  ASSERT_EQ(0, crate->attachTracker.Bind(crate, &resource, &placement));
+  const int32_t key = orc->attachChild.RequestAttach(254, 0, crate, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  ASSERT_TRUE(orc->attachChild.AttachRequest(key, false));
+  ASSERT_EQ(1, crate->attachTracker.attachedCount);
+  Run("IncAttachLock('CRATE')");
+  EXPECT_EQ(0, crate->attachTracker.attachedCount);
+  EXPECT_TRUE(orc->attachChild.IsDeadlinePassed());
+  crate->attachTracker.Unbind();
+}
+
 TEST_F(CharacterObjectCommandTest, CancelBehaviorFlushesUnlessTold) {
   TCBehaviorManager& behaviors = orc->behaviorManager;
   auto queueOne = [&] {
