@@ -144,11 +144,20 @@ TEST_F(CharacterObjectCommandTest, AttachLocksWithTheirDelayedReleases) {
   tracker.delayedUnlocks.SetCount(0);
 }
 
-// The lock lets every attached child go at once: no hold keeps it from
-// taking another point.
+// An entity that attaches to others' points.
+class Rider : public TLocalEntity {
+ public:
+  Rider() { tracker.entity = this; }
+  TEObject* GetAttachTrackerChild() override { return &tracker; }
+  TAttachTrackerChildE tracker;
+};
+
+// The lock lets every attached child go at once, with no hold that keeps
+// it from taking another point.
 TEST_F(CharacterObjectCommandTest, AnAttachLockDetachesItsChildrenWithoutHoldingThemOff) {
   auto* crate = Make<TDamageOE>("CRATE");
   crate->lifeTracker.life = 5.0f;
+  auto* rider = Make<Rider>(nullptr);
   TAttachTrackerR resource;
   auto* point = new TAttachPoint;
   resource.points.Add(point);
@@ -158,13 +167,13 @@ TEST_F(CharacterObjectCommandTest, AnAttachLockDetachesItsChildrenWithoutHolding
   prop->Release();
   TAttachPlacement placement;
   ASSERT_EQ(0, crate->attachTracker.Bind(crate, &resource, &placement));
-  const int32_t key = orc->attachChild.RequestAttach(254, 0, crate, nullptr, nullptr, nullptr);
+  const int32_t key = rider->tracker.RequestAttach(254, 0, crate, nullptr, nullptr, nullptr);
   ASSERT_GE(key, 0);
-  ASSERT_TRUE(orc->attachChild.AttachRequest(key, false));
+  ASSERT_TRUE(rider->tracker.AttachRequest(key, false));
   ASSERT_EQ(1, crate->attachTracker.attachedCount);
   Run("IncAttachLock('CRATE')");
   EXPECT_EQ(0, crate->attachTracker.attachedCount);
-  EXPECT_TRUE(orc->attachChild.IsDeadlinePassed());
+  EXPECT_TRUE(rider->tracker.IsDeadlinePassed());
   crate->attachTracker.Unbind();
 }
 
