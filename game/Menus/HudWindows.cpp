@@ -30,9 +30,13 @@ void THudWindows::FadeOut(float seconds) {
   chatInput.Hide();
 }
 
-void THudWindows::Bind(TPlayerI* bound) {
+void THudWindows::AttachTo(TWindowManager* manager) { info.AttachTo(manager); }
+
+void THudWindows::Bind(TPlayerI* bound, TKZClient* client) {
   image = bound;
-  info.image = timer.image = score.image = bound;
+  timer.image = score.image = bound;
+  info.SetLinks(bound ? client : nullptr, bound);
+  if (bound) info.ResetFromPlayer();
   minion.kind = 0xFFFF;
   minion.variant = 0;
 }

@@ -7,8 +7,11 @@
 
 #include "game/Menus/ChatWindows.h"
 #include "game/Menus/GameWindows.h"
+#include "game/Menus/VorthaneInfoWindow.h"
 
+class TKZClient;
 class TPlayerI;
+class TWindowManager;
 
 // What the information, timer and score windows of the HUD show: the player
 // image they read, the game mode and how often they were refreshed.
@@ -18,10 +21,7 @@ struct THudWindowImage {
   int32_t updates = 0;
 };
 
-// The player information window.
-class TVorthaneInfoWindow : public THUDWindow, public THudWindowImage {
-  TE_CLASS_INFO(TVorthaneInfoWindow, THUDWindow, 0x468007)
-};
+// The player information window is in game/Menus/VorthaneInfoWindow.h.
 // The match timer.
 class TInGameTimerWindow : public TWindow, public THudWindowImage {
   TE_CLASS_INFO(TInGameTimerWindow, TWindow, 0x46801c)
@@ -48,8 +48,12 @@ class THudWindows {
   // Fades the console actions window (the minion menu) out over 0.5 s.
   void CloseMinionMenu() { consoleActions.FadeOut(0.5f); }
   // Each window gets the image (the minion window kind 0xFFFF, variant 0);
-  // null unbinds.
-  void Bind(TPlayerI* image);
+  // the information window its links and the player's values. Null
+  // unbinds.
+  void Bind(TPlayerI* image, TKZClient* client = nullptr);
+  // The windows drawn from the interface join the manager (null: leave it),
+  // which binds and updates them every frame.
+  void AttachTo(TWindowManager* manager);
 
   TMinionWindow minion;
   TConsoleActionsWindow consoleActions;

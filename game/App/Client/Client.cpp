@@ -1,5 +1,7 @@
 #include "game/App/Client/Client.h"
 
+#include "game/Menus/TextHelpers.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -321,7 +323,7 @@ void TClient::BindPlayerImage() {
     auto* image = static_cast<TPlayerI*>(item);
     playerImage = image;
     image->AddListener(&ImageEventThunk, this);
-    hud.Bind(image);
+    hud.Bind(image, this);
     return;
   }
 }
@@ -454,6 +456,14 @@ void InstallClientWindowServices() {
     if (auto* game = dynamic_cast<TClient*>(client))
       game->AddPlayRequest(suspended ? TClient::kRequestTakeInput : TClient::kRequestGiveInput);
   };
+  // The HUD's warnings join the message pop-up's queue.
+  services.showMessage = [](TKZClient* client, const char* key) {
+    auto* game = dynamic_cast<TClient*>(client);
+    if (!game || !key) return;
+    TELocalizedString text;
+    MakeLocalisedText(key, &text);
+    game->questMessageWindow.AddMessage(game, text);
+  };
   SetWindowClientServices(services);
 }
 
@@ -479,6 +489,7 @@ void TClient::AttachWindows(TWindowManager* manager) {
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->AttachTo(manager);
   transitionWindow.AttachTo(manager);
+  hud.AttachTo(manager);
   if (messageBox.GetManager() != manager) {
     if (messageBox.GetManager()) messageBox.Detach();
     if (manager) messageBox.AttachToManager(manager);
@@ -677,6 +688,10 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
       cameraManager->StartSequence(request);
       return;
     }
+    // The player's counters changed (their values are on the image).
+    case TPlayerI::kGoldChanged: hud.info.OnGoldChanged(); return;
+    case TPlayerI::kFairyGemsChanged: hud.info.OnFairyGemsChanged(); return;
+    case TPlayerI::kHeartsChanged: hud.info.OnHeartsOfDarknessChanged(); return;
     case 0x200B:
       if (cameraManager && cameraManager->IsSequenceRunning()) cameraManager->EndSequence();
       return;
@@ -1343,7 +1358,6 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 12: QuestHide(); break;
     case 13: AddPlayRequest(kRequestEndDemo); break;
     case 14: ++hud.minion.selectionUpdates; break;
-    case 15: ++hud.info.updates; break;
     case 16:
       if (buyableWindow.IsShown()) buyableWindow.Accept();
       announceWindow.frameShown = true;
