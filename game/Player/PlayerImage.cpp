@@ -355,12 +355,6 @@ void TPlayerI::HandleCommand(int32_t command, const void* data, int32_t length) 
     return;
   }
   if (!IsCameraCommand(command)) return;
-  if (length >= 4 && (command == kGoldChanged || command == kFairyGemsChanged || command == kHeartsChanged)) {
-    int32_t value = 0;
-    std::memcpy(&value, data, 4);
-    int32_t& counter = command == kGoldChanged ? hud.gold : command == kFairyGemsChanged ? hud.fairyGems : hud.heartsOfDarkness;
-    counter = value;
-  }
   CameraCommand kept;
   if (length > static_cast<int32_t>(sizeof kept.data)) return;
   kept.command = command;

@@ -231,8 +231,8 @@ class TPlayerI : public TKZImage {
   TPlayerDebugDrawings drawings;
   TPlayerHudValues hud;
   // The HUD's counter messages (gold 0x2032, fairy gems 0x2077, hearts of
-  // darkness 0x2078) carry the new value as a word: it is stored before the
-  // message is kept for the client, which tells its HUD.
+  // darkness 0x2078), kept for the client, which tells its HUD; the values
+  // themselves come with the view.
   static constexpr int32_t kGoldChanged = 0x2032;
   static constexpr int32_t kFairyGemsChanged = 0x2077;
   static constexpr int32_t kHeartsChanged = 0x2078;

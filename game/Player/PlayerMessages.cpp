@@ -63,36 +63,19 @@ int32_t PostEntryCamera(TPlayerE& player) {
   return player.SendImageCommand(kEntryCamera, record, kEntryCameraBytes) < 0 ? -1 : 0;
 }
 
-namespace {
-
-// The change message carries the new value, read under the tower's lock.
-void PostCounter(TPlayerE& player, int32_t command, int32_t value) {
-  player.SendImageCommand(command, &value, 4);
-}
-
-int32_t ReadTowerValue(TPlayerE& player, int32_t which) {
-  TPlayerTower& tower = player.GetTower();
-  tower.GetLock().BeginRead();
-  const int32_t value = which == 0 ? tower.tower.gold : which == 2 ? tower.tower.value2 : tower.tower.value3;
-  tower.EndRead();
-  return value;
-}
-
-}  // namespace
-
 void IncreaseGold(TPlayerE& player, int32_t amount) {
   AddCappedGold(player.GetTower(), amount);
-  PostCounter(player, kGoldChanged, ReadTowerValue(player, 0));
+  player.SendImageCommand(kGoldChanged, nullptr, 0);
 }
 
 void IncreaseValue2(TPlayerE& player, int32_t amount) {
   player.GetTower().IncreaseValue2(amount);
-  PostCounter(player, kValue2Changed, ReadTowerValue(player, 2));
+  player.SendImageCommand(kValue2Changed, nullptr, 0);
 }
 
 void IncreaseValue3(TPlayerE& player, int32_t amount) {
   player.GetTower().IncreaseValue3(amount);
-  PostCounter(player, kValue3Changed, ReadTowerValue(player, 3));
+  player.SendImageCommand(kValue3Changed, nullptr, 0);
 }
 
 void EnableVorthaneSkill(TPlayerE& player, const char* skill, int32_t value) {

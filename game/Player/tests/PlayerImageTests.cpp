@@ -197,22 +197,4 @@ TEST(PlayerImageMessages, TheDebugTextIsLoggedWithinItsData) {
   EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"2:abc", "2:Out of brown minions to sweep with!", "2:"}));
 }
 
-// The counter messages leave their value on the image before the client
-// takes them; a message too short for its word changes no counter.
-TEST(PlayerImageMessages, CounterMessagesStoreTheirValueAndAreKept) {
-  TPlayerI image;
-  const int32_t values[3] = {250, 7, 3};
-  image.HandleCommand(TPlayerI::kGoldChanged, &values[0], 4);
-  image.HandleCommand(TPlayerI::kFairyGemsChanged, &values[1], 4);
-  image.HandleCommand(TPlayerI::kHeartsChanged, &values[2], 4);
-  image.HandleCommand(TPlayerI::kGoldChanged, &values[1], 2);
-  EXPECT_EQ(image.hud.gold, 250);
-  EXPECT_EQ(image.hud.fairyGems, 7);
-  EXPECT_EQ(image.hud.heartsOfDarkness, 3);
-  std::vector<TPlayerI::CameraCommand> kept;
-  image.TakeCameraCommands(&kept);
-  ASSERT_EQ(kept.size(), 4u);
-  EXPECT_EQ(kept[1].command, TPlayerI::kFairyGemsChanged);
-}
-
 }  // namespace
