@@ -17,6 +17,7 @@
 #include "game/Menus/LoadingWindow.h"
 #include "game/Menus/MatchScoreWindows.h"
 #include "game/Menus/MessageWindows.h"
+#include "game/Menus/MinionWindow.h"
 #include "game/Menus/MinimapDisplays.h"
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/PauseWindow.h"
@@ -36,20 +37,7 @@ class TKZSaveGameIndex;
 
 // The match results are in game/Menus/MatchScoreWindows.h.
 
-// The HUD's minion window: the selected minion kind and variant.
-class TMinionWindow : public THUDWindow {
-  TE_CLASS_INFO(TMinionWindow, THUDWindow, 0x468004)
-
- public:
-  void ShowSelection(int32_t selectedKind, int32_t selectedVariant) {
-    kind = selectedKind;
-    variant = selectedVariant;
-    ++selectionUpdates;
-  }
-  int32_t kind = 0xFFFF;
-  int32_t variant = 0;
-  int32_t selectionUpdates = 0;
-};
+// The HUD's minion window is in game/Menus/MinionWindow.h.
 
 // The HUD's console actions window: the minion selection menu with the
 // chosen kind and variant highlighted.

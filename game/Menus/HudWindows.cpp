@@ -30,13 +30,16 @@ void THudWindows::FadeOut(float seconds) {
   chatInput.Hide();
 }
 
-void THudWindows::AttachTo(TWindowManager* manager) { info.AttachTo(manager); }
+void THudWindows::AttachTo(TWindowManager* manager) {
+  minion.AttachTo(manager);
+  info.AttachTo(manager);
+}
 
 void THudWindows::Bind(TPlayerI* bound, TKZClient* client) {
   image = bound;
   timer.image = score.image = bound;
   info.SetLinks(bound ? client : nullptr, bound);
   if (bound) info.ResetFromPlayer();
-  minion.kind = 0xFFFF;
-  minion.variant = 0;
+  minion.SetImage(bound);
+  minion.SelectMinions(TMinionWindow::kAll, 0);
 }

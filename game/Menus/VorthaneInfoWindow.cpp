@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "effects/FXSoundPlay.h"
+#include "game/Menus/HudPanels.h"
 #include "game/Menus/TextHelpers.h"
 #include "game/Menus/WindowClient.h"
 #include "game/Player/PlayerImage.h"
@@ -19,6 +20,9 @@
 #include "ui/Widgets/Gauge.h"
 #include "ui/Widgets/Label.h"
 
+using hud_panels::AsControl;
+using hud_panels::PlaceAt;
+
 namespace {
 
 constexpr int32_t kHealthWarningSfx = 60;
@@ -28,35 +32,6 @@ constexpr int32_t kPossessedDyingSfx = 62;
 int64_t Microseconds(float seconds) {
   const double value = static_cast<double>(seconds) * 1000000.0;
   return value > 0.0 ? static_cast<int64_t>(value) : 0;
-}
-
-TintControl* AsControl(TintComponent* component) {
-  return component && component->IsKindOf(TintControl::kClassId) ? static_cast<TintControl*>(component) : nullptr;
-}
-
-template <class T>
-T* InfoChildAs(TintComponent* parent, const char* name) {
-  TintComponent* found = parent ? parent->FindChild(name) : nullptr;
-  return found && found->IsKindOf(T::kClassId) ? static_cast<T*>(found) : nullptr;
-}
-
-// From the current opacity over what is left of one second.
-void FadeInComponent(TintComponent* component) {
-  if (TintControl* control = AsControl(component)) {
-    const float opacity = control->GetAlpha();
-    control->FadeIn(opacity, static_cast<int64_t>((1.0f - opacity) * 1000000.0f));
-  } else if (component) {
-    component->SetVisible(true);
-  }
-}
-
-void FadeOutComponent(TintComponent* component) {
-  if (TintControl* control = AsControl(component)) {
-    const float opacity = control->GetAlpha();
-    control->FadeOut(0.0f, opacity, static_cast<int64_t>(opacity * 1000000.0f), 0);
-  } else if (component) {
-    component->SetVisible(false);
-  }
 }
 
 void SetGauge(TintGuage* gauge, int32_t value, int32_t maximum, int32_t perBar) {
@@ -72,18 +47,6 @@ void SetGauge(TintGuage* gauge, int32_t value, int32_t maximum, int32_t perBar) 
 int32_t ImageWidth(const TintGuage* gauge, int32_t index) {
   const TREImage* image = gauge->GetImage(index);
   return image ? image->width : 0;
-}
-
-// The panel stops any slide and stands at y.
-void PlaceAt(TintComponent* panel, int32_t y) {
-  if (TintManager* manager = panel->GetManager()) manager->RemoveEffects(panel, TintEffect::kSlide);
-  panel->SetTopOffset(0);
-  panel->SetTop(y);
-}
-
-int32_t CurrentY(TintComponent* panel) {
-  const TintControl* control = AsControl(panel);
-  return panel->GetTop() + (control ? control->alTopOffset : 0);
 }
 
 }  // namespace
@@ -152,11 +115,11 @@ int32_t TVorthaneInfoWindow::BindComponents(TintManager* interfaceManager) {
     counterPanels_[i] = LoadPanel(kPanels[i][0], interfaceManager);
     if (!counterPanels_[i]) continue;
     if (i == kGold) stackTop_ = counterPanels_[i]->GetTop();
-    counterLabels_[i] = InfoChildAs<TintLabel>(counterPanels_[i], kPanels[i][1]);
+    counterLabels_[i] = hud_panels::ChildOfKind<TintLabel>(counterPanels_[i], kPanels[i][1]);
   }
   questPanel_ = LoadPanel("QuestCounterPnl", interfaceManager);
   if (questPanel_) {
-    questLabel_ = InfoChildAs<TintLabel>(questPanel_, "CounterLbl");
+    questLabel_ = hud_panels::ChildOfKind<TintLabel>(questPanel_, "CounterLbl");
     objectiveIcon_ = questPanel_->FindChild("OIcon");
     mainIcon_ = questPanel_->FindChild("MIcon");
   }
@@ -278,15 +241,7 @@ void TVorthaneInfoWindow::PushSidePanel(TintComponent* panel) {
     PlaceAt(panel, SlotY(slot));
   }
   stack_[slot].remaining = kPanelLife;
-  TintComponent* root = GetRootComponent();
-  if (TintControl* control = AsControl(panel)) {
-    control->SetOpacity(1.0f);
-    if (root) control->SetPriority(root->GetPriority() - 1);
-    if (control->GetManager()) {
-      control->FadeOut(0.0f, 1.0f, kPanelFade, kPanelFadeDelay);
-    }
-  }
-  if (root && root->IsVisible()) panel->SetVisible(true);
+  hud_panels::StartPopup(panel, GetRootComponent(), -1, kPanelFade, kPanelFadeDelay);
 }
 
 void TVorthaneInfoWindow::PopSidePanel(int32_t slot) {
@@ -297,15 +252,7 @@ void TVorthaneInfoWindow::PopSidePanel(int32_t slot) {
     if (!stack_[i].panel) continue;
     stack_[i - 1] = stack_[i];
     stack_[i] = Slot();
-    TintComponent* panel = stack_[i - 1].panel;
-    const int32_t from = CurrentY(panel);
-    const int32_t y = SlotY(i - 1);
-    PlaceAt(panel, y);
-    if (TintControl* control = AsControl(panel)) {
-      // Drawn where it was, the offset running out over the glide.
-      control->SetTopOffset(from - y);
-      control->SlideTopOffset(from - y, 0, kGlideTime);
-    }
+    hud_panels::GlideTo(stack_[i - 1].panel, SlotY(i - 1), kGlideTime);
   }
 }
 
@@ -317,13 +264,13 @@ void TVorthaneInfoWindow::SwitchMachine(bool steering, int32_t kind) {
   if (kind == TPlayerHudValues::kMachineSiegeTower) {
     TintComponent* in[] = {siegeTowerIcon_, machineHealth};
     TintComponent* out[] = {vorthaneIcon_, health};
-    for (TintComponent* c : steering ? in : out) FadeInComponent(c);
-    for (TintComponent* c : steering ? out : in) FadeOutComponent(c);
+    for (TintComponent* c : steering ? in : out) hud_panels::FadeIn(c);
+    for (TintComponent* c : steering ? out : in) hud_panels::FadeOut(c);
   } else if (kind == TPlayerHudValues::kMachineShip) {
     TintComponent* in[] = {shipIcon_, machineHealth, machineMana};
     TintComponent* out[] = {vorthaneIcon_, health, mana};
-    for (TintComponent* c : steering ? in : out) FadeInComponent(c);
-    for (TintComponent* c : steering ? out : in) FadeOutComponent(c);
+    for (TintComponent* c : steering ? in : out) hud_panels::FadeIn(c);
+    for (TintComponent* c : steering ? out : in) hud_panels::FadeOut(c);
   }
 }
 

@@ -68,6 +68,8 @@ struct TPlayerHudValues {
   int32_t possessedIndex = -1;
   int32_t ownIndex = 0;
   int32_t matchScore = 0;
+  int32_t lifeForce[4] = {};   // stored per colour: brown, red, green, blue
+  int32_t averageStrength = 0;  // of the player's minions, in percent
   // The possessed body is another than the player's own.
   bool IsPossessing() const { return possessedIndex >= 0 && possessedIndex != ownIndex; }
 };

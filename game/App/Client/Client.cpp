@@ -1357,7 +1357,7 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 11: QuestShow(data.text); break;
     case 12: QuestHide(); break;
     case 13: AddPlayRequest(kRequestEndDemo); break;
-    case 14: ++hud.minion.selectionUpdates; break;
+    case 14: hud.minion.ShowMaxMinions(data.value); break;
     case 16:
       if (buyableWindow.IsShown()) buyableWindow.Accept();
       announceWindow.frameShown = true;

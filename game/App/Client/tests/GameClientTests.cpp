@@ -455,9 +455,9 @@ TEST(GameClientParts, TheListsWindowsTakeOptionOneAndLeaveTheManagerWithTheClien
     for (TGameWindow* window : windows) EXPECT_EQ(window->windowOption, TClient::kListWindowOption);
     EXPECT_EQ(client.transitionWindow.windowOption, 0) << "not a window of the list";
     client.AttachWindows(&manager);
-    // The list, the transition text, the HUD's information window and the
-    // message box.
-    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 3);
+    // The list, the transition text, the HUD's minion and information
+    // windows and the message box.
+    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 4);
     EXPECT_EQ(client.hud.info.GetManager(), &manager);
     EXPECT_EQ(client.questMessageWindow.GetManager(), &manager);
     EXPECT_EQ(client.messageBox.GetManager(), &manager);
