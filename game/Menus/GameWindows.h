@@ -10,6 +10,7 @@
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
 #include "game/Menus/BuyableWindow.h"
+#include "game/Menus/CommandWindows.h"
 #include "game/Menus/DeathWindow.h"
 #include "game/Menus/DungeonWindow.h"
 #include "game/Menus/GameInfoWindow.h"
@@ -39,39 +40,8 @@ class TKZSaveGameIndex;
 
 // The HUD's minion window is in game/Menus/MinionWindow.h.
 
-// The HUD's console actions window: the minion selection menu with the
-// chosen kind and variant highlighted.
-class TConsoleActionsWindow : public THUDWindow {
-  TE_CLASS_INFO(TConsoleActionsWindow, THUDWindow, 0x468005)
-
- public:
-  void OpenMenu() {
-    menuOpen = true;
-    ++opens;
-  }
-  // Fades out over 0.5 seconds.
-  void CloseMenu() {
-    if (menuOpen) ++closes;
-    menuOpen = false;
-  }
-  void HighlightChoice(int32_t chosenKind, int32_t chosenVariant) {
-    kind = chosenKind;
-    variant = chosenVariant;
-  }
-  // The four minion-kind buttons (kinds 1, 2, 4, 8) take the kinds the
-  // player may select.
-  void RefreshKindButtons(const uint8_t available[4]) {
-    for (int32_t i = 0; i < 4; ++i) kindButtons[i] = available[i] ? 1 : 0;
-    ++kindRefreshes;
-  }
-  bool menuOpen = false;
-  int32_t kind = 0xFFFF;
-  int32_t variant = 0;
-  int32_t opens = 0;
-  int32_t closes = 0;
-  uint8_t kindButtons[4] = {0, 0, 0, 0};
-  int32_t kindRefreshes = 0;
-};
+// The console actions, announcement, console and timer windows are in
+// game/Menus/CommandWindows.h.
 
 // The save-game manager's "saving" notice: its text key and display time, and
 // the names of the content packs a refused load missed.
@@ -109,14 +79,7 @@ class TEndGameWindow : public THUDWindow {
   int32_t opens = 0;
 };
 
-// The client's in-game windows (least forms: what the client asks of them).
 // The travel windows are in game/Menus/TeleportWindows.h.
-class TAnnounceWindow : public THUDWindow {
-  TE_CLASS_INFO(TAnnounceWindow, THUDWindow, 0x468011)
-
- public:
-  bool frameShown = false;
-};
 // The quest, tutorial, transition and minion information windows are in
 // game/Menus/MessageWindows.h.
 

@@ -37,7 +37,7 @@ void THudWindows::AttachTo(TWindowManager* manager) {
 
 void THudWindows::Bind(TPlayerI* bound, TKZClient* client) {
   image = bound;
-  timer.image = score.image = bound;
+  score.image = bound;
   info.SetLinks(bound ? client : nullptr, bound);
   if (bound) info.ResetFromPlayer();
   minion.SetImage(bound);

@@ -22,10 +22,6 @@ struct THudWindowImage {
 };
 
 // The player information window is in game/Menus/VorthaneInfoWindow.h.
-// The match timer.
-class TInGameTimerWindow : public TWindow, public THudWindowImage {
-  TE_CLASS_INFO(TInGameTimerWindow, TWindow, 0x46801c)
-};
 // The match score of the HUD.
 class TMultiplayerScoreWindow : public THUDWindow, public THudWindowImage {
   TE_CLASS_INFO(TMultiplayerScoreWindow, THUDWindow, 0x46801d)

@@ -18,6 +18,9 @@ struct TWindowClientServices {
   void (*suspendInput)(TKZClient* client, TWindow* window, bool suspended) = nullptr;
   // A message of the HUD (a text key) in the client's message area.
   void (*showMessage)(TKZClient* client, const char* key) = nullptr;
+  // A console line (UTF-8) as a console command through the client's
+  // active input control.
+  void (*sendConsoleText)(TKZClient* client, const char* text) = nullptr;
 };
 
 void SetWindowClientServices(const TWindowClientServices& services);

@@ -456,6 +456,11 @@ void InstallClientWindowServices() {
     if (auto* game = dynamic_cast<TClient*>(client))
       game->AddPlayRequest(suspended ? TClient::kRequestTakeInput : TClient::kRequestGiveInput);
   };
+  // The console's lines go out as console commands of the player.
+  services.sendConsoleText = [](TKZClient* client, const char* text) {
+    auto* game = dynamic_cast<TClient*>(client);
+    if (TInputControl* control = game ? game->GetInputControl() : nullptr) control->SendConsoleText(text);
+  };
   // The HUD's warnings join the message pop-up's queue.
   services.showMessage = [](TKZClient* client, const char* key) {
     auto* game = dynamic_cast<TClient*>(client);
