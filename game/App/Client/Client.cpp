@@ -95,6 +95,7 @@ TClient::TClient() {
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->windowOption = kListWindowOption;
   for (TClientWindow* window : ClientWindows()) window->SetOwnerClient(this);
+  announceWindow.SetOwner(&announceState);
   worldStoneWindow.SetClient(&travel);
   dungeonWindow.SetClient(&travel);
 }
@@ -356,6 +357,8 @@ HRESULT TClient::RestoreDeviceObjects(void* device) {
 HRESULT TClient::RenderExtra(const TKZClientRenderRecord& record) {
   const HRESULT result = TKZClient::RenderExtra(record);
   DrawCompass(record.currentTime);
+  // The cinematic bars go over everything else.
+  if (TScene* scene = GetGameScene()) scene->letterbox.Draw(scene->GetDevice());
   return result;
 }
 
@@ -404,7 +407,7 @@ const IMinimapSource* TClient::FillMinimapFrame(TMinimapFrame* frame) {
   frame->markerResources = GetMinimapMarkerResources();
   frame->fogTarget =
       source && source->GetFogTexture() ? source->GetFogTexture() : FindRenderTargetTexture(device, "Minimap");
-  frame->cinematic = scene->letterbox > 0.0f || scene->letterboxTarget > 0.0f;
+  frame->cinematic = scene->letterbox.IsCinematic();
   frame->cameraPosition = lastFrustum.position;
   frame->cameraForward = lastFrustum.forward;
   return source;
