@@ -19,6 +19,7 @@
 #include "game/Menus/MatchScoreWindows.h"
 #include "game/Menus/MessageWindows.h"
 #include "game/Menus/MinionWindow.h"
+#include "game/Menus/NoticeWindows.h"
 #include "game/Menus/MinimapDisplays.h"
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/PauseWindow.h"
@@ -43,41 +44,7 @@ class TKZSaveGameIndex;
 // The console actions, announcement, console and timer windows are in
 // game/Menus/CommandWindows.h.
 
-// The save-game manager's "saving" notice: its text key and display time, and
-// the names of the content packs a refused load missed.
-class TSaveMessageWindow : public TWindow {
-  TE_CLASS_INFO(TSaveMessageWindow, TWindow, 0x46801e)
-
- public:
-  void Setup(const char* key, float seconds) {
-    textKey = key ? key : "";
-    displaySeconds = seconds;
-  }
-  void Show() override {
-    TGameWindow::Show();
-    ++shows;
-  }
-  std::string textKey;
-  float displaySeconds = 0.0f;
-  int32_t shows = 0;
-  TEStringList missingPacks;
-};
-
-// The end-game window: shown when the end-game fade is complete, unless one
-// of its two panels is up.
-class TEndGameWindow : public THUDWindow {
-  TE_CLASS_INFO(TEndGameWindow, THUDWindow, 0x468029)
-
- public:
-  void Open() {
-    Show();
-    if (!opened) ++opens;
-    opened = true;
-  }
-  bool panelsShown[2] = {false, false};
-  bool opened = false;
-  int32_t opens = 0;
-};
+// The saving notice and the end-game window are in game/Menus/NoticeWindows.h.
 
 // The travel windows are in game/Menus/TeleportWindows.h.
 // The quest, tutorial, transition and minion information windows are in

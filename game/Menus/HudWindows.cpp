@@ -15,7 +15,7 @@ void THudWindows::FadeIn(float seconds) {
   info.FadeIn(seconds);
   if (gameMode == 0) return;
   if (gameMode == 1 || gameMode == 4 || timerCount > 0) timer.FadeIn(seconds);
-  score.gameMode = gameMode;
+  score.gameMode = endGame.gameMode = gameMode;
   score.FadeIn(seconds);
   endGame.FadeIn(seconds);
 }
@@ -37,7 +37,7 @@ void THudWindows::AttachTo(TWindowManager* manager) {
 
 void THudWindows::Bind(TPlayerI* bound, TKZClient* client) {
   image = bound;
-  score.image = bound;
+  score.local = endGame.local = bound;
   info.SetLinks(bound ? client : nullptr, bound);
   if (bound) info.ResetFromPlayer();
   minion.SetImage(bound);

@@ -13,19 +13,8 @@ class TKZClient;
 class TPlayerI;
 class TWindowManager;
 
-// What the information, timer and score windows of the HUD show: the player
-// image they read, the game mode and how often they were refreshed.
-struct THudWindowImage {
-  TPlayerI* image = nullptr;
-  int32_t gameMode = 0;
-  int32_t updates = 0;
-};
-
 // The player information window is in game/Menus/VorthaneInfoWindow.h.
-// The match score of the HUD.
-class TMultiplayerScoreWindow : public THUDWindow, public THudWindowImage {
-  TE_CLASS_INFO(TMultiplayerScoreWindow, THUDWindow, 0x46801d)
-};
+// The match score and end-game windows are in game/Menus/NoticeWindows.h.
 
 // The chat windows are in game/Menus/ChatWindows.h.
 

@@ -135,8 +135,7 @@ void TClient::Update(const TKZClientFrameRecord& record) {
     const int64_t now = fadeClock ? fadeClock() : static_cast<int64_t>(GetMicroseconds());
     fadeProgress = std::clamp(static_cast<float>(now - fadeStartTime) / static_cast<float>(kFadeDuration), 0.0f, 1.0f);
     ApplySceneFade(fadeProgress);
-    if (now - fadeStartTime > kEndGameDelay && !endGameWindow.panelsShown[0] && !endGameWindow.panelsShown[1])
-      endGameWindow.Open();
+    if (now - fadeStartTime > kEndGameDelay && !endGameWindow.IsResultShown()) endGameWindow.Open();
   }
   // 2. The avatar and the controlled character, as the image names them.
   TPlayerI* image = playerImage.As<TPlayerI>();
@@ -308,6 +307,9 @@ void TClient::UnbindPlayerImage() {
   if (TPlayerI* image = playerImage.As<TPlayerI>()) image->RemoveListener(&ImageEventThunk, this);
   playerImage.ReleaseRef();
   hud.Bind(nullptr);
+  hud.score.list = hud.endGame.list = nullptr;
+  hud.score.players.clear();
+  hud.endGame.players.clear();
 }
 
 void TClient::BindPlayerImage() {
@@ -325,6 +327,10 @@ void TClient::BindPlayerImage() {
     playerImage = image;
     image->AddListener(&ImageEventThunk, this);
     hud.Bind(image, this);
+    // The match's players as the score and end-game windows compare them.
+    hud.score.list = hud.endGame.list = &players;
+    hud.score.Rebuild();
+    hud.endGame.Rebuild();
     return;
   }
 }
@@ -498,6 +504,7 @@ void TClient::AttachWindows(TWindowManager* manager) {
   for (TGameWindow* window : windows) window->AttachTo(manager);
   transitionWindow.AttachTo(manager);
   hud.AttachTo(manager);
+  if (TSaveGameManager* saves = GetSaveGames()) saves->GetSaveMessageWindow().AttachTo(manager);
   if (messageBox.GetManager() != manager) {
     if (messageBox.GetManager()) messageBox.Detach();
     if (manager) messageBox.AttachToManager(manager);

@@ -239,11 +239,11 @@ TEST_F(GameClient, TeleportFadeAndDeathCountdown) {
   g_fadeNow = 1000 + 600001;
   client.Update(TKZClientFrameRecord());
   EXPECT_EQ(client.endGameWindow.opens, 1);
-  client.endGameWindow.Hide();
-  client.endGameWindow.opened = false;
-  client.endGameWindow.panelsShown[1] = true;
   client.Update(TKZClientFrameRecord());
-  EXPECT_EQ(client.endGameWindow.opens, 1);
+  EXPECT_EQ(client.endGameWindow.opens, 1) << "once until hidden";
+  client.endGameWindow.Hide();
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.endGameWindow.opens, 2);
 
   client.ArmDeathCountdown(0.75f);
   client.Update(half);
