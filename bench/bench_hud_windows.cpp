@@ -3,10 +3,12 @@
 // windows of each and the match clock) on panels made here, every window
 // updated each frame and its panels drawn by the interface, against the same
 // frame without them; all on the recording executor (no display needed).
-// The difference of the two is the HUD's share of the frame.
+// The difference of the two is the HUD's share of the frame (drawing and
+// effects included); the windows' updates alone are timed as counters.
 //   build/rel/bench/vt_bench --benchmark_filter=HudWindows
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,9 +134,14 @@ void HudFrames(benchmark::State& state, bool withHud) {
           timer.Show();
         }
         int64_t frames = 0;
+        // The windows' own updates, timed apart: the frame's pacing hides
+        // a share this small in the frame times.
+        std::chrono::steady_clock::duration updates{};
+        const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {
           benchsample::SampleFrame(display);
           if (!withHud) continue;
+          const auto before = std::chrono::steady_clock::now();
           ++frames;
           // The values move as in play: a low-health pulse, a counter pop-up
           // every second, a strength change every two.
@@ -149,7 +156,12 @@ void HudFrames(benchmark::State& state, bool withHud) {
             hud->announce.Update(0, kFrame);
           }
           timer.SetSeconds(static_cast<int32_t>(frames / 30));
+          updates += std::chrono::steady_clock::now() - before;
         }
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double hud = std::chrono::duration<double>(updates).count();
+        state.counters["hud_update_us"] = frames ? hud * 1e6 / static_cast<double>(frames) : 0.0;
+        state.counters["hud_update_share_pct"] = total > 0.0 ? 100.0 * hud / total : 0.0;
         players.clear();
         timer.UnbindComponents();
         for (int32_t i = 0; i < roots.GetCount(); ++i) {
