@@ -1529,8 +1529,11 @@ bool TRenderDisplay::HoldTheFrameToItsTick() {
   const uint64_t passes = network.GetPassCount();
   plat::FrameTick();
   // A pass under way at the step may have read the old clock; the second
-  // reads the new one and the third releases on it.
-  const bool passed = WaitAWhileFor([&] { return !network.IsRunning() || network.GetPassCount() >= passes + 3; });
+  // reads the new one, the third releases the tick on it and the fourth
+  // builds the local players' next frame of commands. Were that last pass
+  // left to run beside the next frame, a command that frame gives would go
+  // into one tick or the next as the threads happen to be timed.
+  const bool passed = WaitAWhileFor([&] { return !network.IsRunning() || network.GetPassCount() >= passes + 4; });
   return tickEnded && passed;
 }
 
