@@ -37,4 +37,7 @@ constexpr int32_t kSpawnedEnemyResourceId = 33574935;
 constexpr const char* kSpawnedEnemyAlias = "SCRIPT_SPAWN";
 constexpr float kSpawnedEnemyOffsetZ = 6.0f;
 
+// The gate wing's finish script (WingOpened.lua), a map script run by name.
+constexpr int32_t kWingOpenedScriptId = 3004;
+
 }  // namespace samplescripts

@@ -10,6 +10,8 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/World/KZLayer.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleTextures.h"
@@ -34,6 +36,22 @@ TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held);
 // by `facing` about the up axis, on the terrain's node under it (two nodes a
 // metre).
 void StandOnGround(TKZMap& map, TKZLocalEntity* entity, float x, float z, float facing, float raise = 0.0f);
+// A new object of kind E on the base layer: its id and resource, stood on
+// the ground at `at`, enabled, with the alias when one is given.
+template <class E>
+E* PlaceGroundObject(TKZMap& map, TKZLayer* base, int32_t id, int32_t resourceId, const float at[2],
+                     const char* alias = nullptr) {
+  TERef held;
+  held.Adopt(new E);
+  auto* object = held.As<E>();
+  object->id = id;
+  object->resourceId = resourceId;
+  StandOnGround(map, object, at[0], at[1], 0.0f);
+  object->enabled = 1;
+  if (alias) SetAliasText(object->alias, alias);
+  base->entities.Add(object);
+  return object;
+}
 // Lists the pack among the map's packs unless it is there, and writes the
 // map to `mapPath`; false when it cannot be written.
 bool SaveMapWithPack(TKZMap* map, const char* mapPath, int32_t packNumber, const char* packName,

@@ -138,29 +138,17 @@ int WritePack(Ids* ids) {
   return 0;
 }
 
-template <class E>
-void Place(TKZMap& map, TKZLayer* base, int32_t id, int32_t resourceId, const float at[2]) {
-  TERef held;
-  held.Adopt(new E);
-  auto* object = held.As<E>();
-  object->id = id;
-  object->resourceId = resourceId;
-  StandOnGround(map, object, at[0], at[1], 0.0f);
-  object->enabled = 1;
-  base->entities.Add(object);
-}
-
 int AddObjects(const char* mapPath, const Ids& ids) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  Place<TFlammableObjectE>(*map, base, kHaystackId, ids.hay, kHaystackPosition);
-  Place<TTreeOE>(*map, base, kPineId, ids.pine, kPinePosition);
-  Place<TVegetationOE>(*map, base, kShrubId, ids.shrub, kShrubPosition);
-  Place<TPropOE>(*map, base, kFirePropId, ids.prop, kFirePropPosition);
-  Place<TContainerObjectE>(*map, base, kChestId, ids.chest, kChestPosition);
-  Place<TRockOE>(*map, base, kRockId, ids.rock, kRockPosition);
+  PlaceGroundObject<TFlammableObjectE>(*map, base, kHaystackId, ids.hay, kHaystackPosition);
+  PlaceGroundObject<TTreeOE>(*map, base, kPineId, ids.pine, kPinePosition);
+  PlaceGroundObject<TVegetationOE>(*map, base, kShrubId, ids.shrub, kShrubPosition);
+  PlaceGroundObject<TPropOE>(*map, base, kFirePropId, ids.prop, kFirePropPosition);
+  PlaceGroundObject<TContainerObjectE>(*map, base, kChestId, ids.chest, kChestPosition);
+  PlaceGroundObject<TRockOE>(*map, base, kRockId, ids.rock, kRockPosition);
   if (!SaveMapWithPack(map, mapPath, kFirePackNumber, "SampleFire", kFirePackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;

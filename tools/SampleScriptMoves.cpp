@@ -144,31 +144,16 @@ void AddScriptWalkers(TKZMap& map, TKZLayer* base, int32_t firstId, int32_t kind
   }
 }
 
-template <class E>
-E* PlaceAmbushObject(TKZMap& map, TKZLayer* base, int32_t id, int32_t resourceId, const float at[2],
-                     const char* alias) {
-  TERef held;
-  held.Adopt(new E);
-  auto* object = held.As<E>();
-  object->id = id;
-  object->resourceId = resourceId;
-  StandOnGround(map, object, at[0], at[1], 0.0f);
-  object->enabled = 1;
-  SetAliasText(object->alias, alias);
-  base->entities.Add(object);
-  return object;
-}
-
 // The ambush: its group on its own side, its two walkers, its spot and gate
 // markers and the volume on the avatar's lane.
 void AddScriptAmbush(TKZMap& map, TKZLayer* base, int32_t walker, const AmbushIds& ids) {
   AddScriptMoveGroup(base, kScriptAmbushGroupId, kScriptAmbushGroupName, kScriptAmbushSideId);
   AddScriptWalkers(map, base, kFirstScriptAmbusherId, walker, kScriptAmbushGroupId, kScriptAmbusherPositions);
-  PlaceAmbushObject<TMarkerObjectE>(map, base, kScriptAmbushSpotId, ids.marker, kScriptAmbushSpotPosition,
+  PlaceGroundObject<TMarkerObjectE>(map, base, kScriptAmbushSpotId, ids.marker, kScriptAmbushSpotPosition,
                                     kScriptAmbushSpotAlias);
-  PlaceAmbushObject<TMarkerObjectE>(map, base, kScriptAmbushGateId, ids.marker, kScriptAmbushGatePosition,
+  PlaceGroundObject<TMarkerObjectE>(map, base, kScriptAmbushGateId, ids.marker, kScriptAmbushGatePosition,
                                     kScriptAmbushGateAlias);
-  auto* volume = PlaceAmbushObject<TAreaMarkerOE>(map, base, kScriptAmbushVolumeId, ids.volume,
+  auto* volume = PlaceGroundObject<TAreaMarkerOE>(map, base, kScriptAmbushVolumeId, ids.volume,
                                                   kScriptAmbushVolumePosition, kScriptAmbushVolumeAlias);
   volume->area.radius = kScriptAmbushVolumeRadius;
   volume->area.filter.kindBits = TEntityFilter::kVorthane;

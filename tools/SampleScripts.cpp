@@ -10,6 +10,7 @@
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZMap.h"
+#include "testsupport/SampleMovers.h"
 #include "testsupport/SampleProgression.h"
 #include "testsupport/SampleScripts.h"
 
@@ -67,7 +68,7 @@ int WriteSampleScripts(const char* mapPath, const std::string& folder) {
     const char* file;
     std::string text;
   } sources[] = {{"ResourcePackLoad.lua", {}}, {"Activate.lua", {}}, {"PostLoad.lua", {}}, {"OnTick.lua", {}},
-                 {"LateTick.lua", {}}, {"Voices.lua", {}}};
+                 {"LateTick.lua", {}}, {"Voices.lua", {}}, {"WingOpened.lua", {}}};
   for (Source& source : sources)
     if (!ReadSource(folder, source.file, &source.text)) return Fail("cannot read " + folder + "/" + source.file);
   TERef held;
@@ -84,7 +85,8 @@ int WriteSampleScripts(const char* mapPath, const std::string& folder) {
     const std::string& text;
   } scripts[] = {{samplescripts::kTickScriptId, "Sample timer tick", sources[3].text},
                  {samplescripts::kLateScriptId, "Late timer tick", sources[4].text},
-                 {samplescripts::kVoiceScriptId, "Voice timer tick", sources[5].text}};
+                 {samplescripts::kVoiceScriptId, "Voice timer tick", sources[5].text},
+                 {samplescripts::kWingOpenedScriptId, sample::kGateWingOpenedScript, sources[6].text}};
   for (const auto& script : scripts) {
     TERef made;
     made.Adopt(new TKZScript);

@@ -80,6 +80,7 @@
 #include "tools/SampleHazards.h"
 #include "tools/SampleInteractions.h"
 #include "tools/SampleFlight.h"
+#include "tools/SampleMovers.h"
 #include "tools/SampleReactions.h"
 #include "tools/SampleSandworm.h"
 #include "tools/SampleArchers.h"
@@ -105,9 +106,9 @@
 namespace {
 
 // The game's map class (its id and name; of the game's own fields only the
-// camera settings (102) and camera map resources (103), the others left to
-// their read defaults): the game creates maps of this class, not of the
-// engine's.
+// camera settings (102), camera map resources (103) and move paths (131),
+// the others left to their read defaults): the game creates maps of this
+// class, not of the engine's.
 class TMap : public TKZMap {
   TE_CLASS_INFO(TMap, TKZMap, 0x460003)
 
@@ -116,6 +117,7 @@ class TMap : public TKZMap {
     TKZMap::SerializeFields(stream);
     stream->SerializeEmbedded(&cameraSettings, this, 102);
     stream->SerializeEmbedded(&cameraResources, this, 103);
+    stream->SerializeEmbedded(&movePaths, this, 131);
   }
 
   // A multiplayer map's header is the game's, with its match values beside
@@ -138,6 +140,7 @@ class TMap : public TKZMap {
 
   TCameraSettingList cameraSettings;
   TCameraMRList cameraResources;
+  TMovePathManager movePaths;
   std::string mpName, mpText;
   int32_t mpMode = 0, mpMinutes = 0;
 };
@@ -1134,6 +1137,11 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMinimap("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleReactions("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleMovers("C:\\Maps\\Sample.vmp", [](TKZMap* map) -> TMovePathManager* {
+        auto* game = dynamic_cast<TMap*>(map);
+        return game ? &game->movePaths : nullptr;
+      }))
+    return result;
   if (int result = sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS)) return result;
   // The developer's debug map: the finished sample map under its own name.
   return sample::WriteSampleDebugMap("C:\\Maps\\Sample.vmp");
@@ -1194,6 +1202,8 @@ int main(int argc, char** argv) {
   InitRenderEngineModule();
   RegisterObjectClass<TKZMap>();
   RegisterObjectClass<TMap>();
+  RegisterObjectClass<TMovePathManager>();
+  RegisterMovePathResourceClasses();
   RegisterObjectClass<TKZGame>();
   RegisterObjectClass<TEDataResource>();
   RegisterSoundResourceClasses();

@@ -1,7 +1,9 @@
 #include "kz/Entity/KZImage.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "base/Math/EMatrix.h"
 #include "base/Memory/EHeap.h"
@@ -343,8 +345,16 @@ void TKZImageManager::RemoveUpdatedImage(TKZImage* image) {
 }
 
 void TKZImageManager::UpdateImages(const TKZImageFrameRecord& frame) {
+  // In entity order, not the set's (which follows the images' addresses):
+  // what an update adds to shared state, such as the wind field's first
+  // pulses in a cell or the ripples' draws from the generator, must not
+  // hang on where the heap put each image.
+  std::vector<TKZImage*> order(updateSet_.begin(), updateSet_.end());
+  std::sort(order.begin(), order.end(), [](const TKZImage* a, const TKZImage* b) {
+    return a->entityId != b->entityId ? a->entityId < b->entityId : std::less<const TKZImage*>()(a, b);
+  });
   updating_ = 1;
-  for (TKZImage* image : updateSet_)
+  for (TKZImage* image : order)
     if (image->IsVisible()) image->UpdateFrame(frame);
   updating_ = 0;
   auto settle = [this](std::vector<TKZImage*>& deferred) {

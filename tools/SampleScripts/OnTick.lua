@@ -14,7 +14,26 @@ if ticks == 1 then
   SetQuestEnabled("SampleQuest", true)
   SetQuestTaskEnabled("SampleQuest", "OpenTheGate")
   SetQuestTaskEnabled("SampleQuest", "CountThree")
+  SetMarkerQuestTask("SAMPLE_QUEST_MARKER", "SampleQuest", "OpenTheGate")
   SetQuestTaskCompleted("SampleQuest", "OpenTheGate")
+end
+-- Once the quest's first task is done the gate wing swings open, a quarter
+-- turn about the up axis at 45 degrees a second; its finish script moves
+-- the quest marker on. The shrine's enumerator is read then: the enemies
+-- about the shrine are the characters in it that are neither minions nor
+-- the avatar.
+if not GetGlobalBool("SampleWingOrdered", false) and GetQuestTaskCompleted("SampleQuest", "OpenTheGate") then
+  SetGlobalBool("SampleWingOrdered", true)
+  RotateObject("SAMPLE_GATE_WING", 0, 1, 0, 90, 45, "Sample wing opened")
+  RefreshEnumeratedEntities("#1132", "SEEKER")
+  local enemies = 0
+  for i = 0, GetEnumeratedEntityCount("#1132", "SEEKER") - 1 do
+    local entity = GetEnumeratedEntity("#1132", "SEEKER", i)
+    if IsTypeCharacter(entity) and not IsTypeMinion(entity) and not IsTypeAvatar(entity) then
+      enemies = enemies + 1
+    end
+  end
+  SetGlobalInt("SampleEnumeratedEnemies", enemies)
 end
 if ticks <= 3 then
   IncreaseProgressionEvent("SAMPLE_COUNTER")

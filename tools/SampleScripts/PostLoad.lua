@@ -6,4 +6,7 @@ SetGlobalBool("SamplePostLoadRan", ok)
 -- along the south edge takes the player's controls and gives them back at
 -- its end.
 PlaySequence("#68", "PLAYER1")
+-- The platform east of the hill travels round its circular path without
+-- end, 4 m a second.
+ContinuouslyMoveAlongPath("SAMPLE_PLATFORM", "SAMPLE_PLATFORM_PATH", 4, true)
 return ok

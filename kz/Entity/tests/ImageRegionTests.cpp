@@ -2,6 +2,7 @@
 // debug render family.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,29 @@ TEST_F(ImageManagerTest, UpdateSetChangesDuringTheLoopWaitForItsEnd) {
   manager().UpdateImages({});
   EXPECT_EQ(once->updates, 1) << "a one-shot request gives exactly one update";
   EXPECT_FALSE(manager().IsInUpdateSet(once));
+}
+
+std::vector<int32_t>& UpdatedIds() {
+  static std::vector<int32_t> ids;
+  return ids;
+}
+
+// The images update in entity order whatever their addresses and the order
+// they came in: what an update adds to shared state (the wind field's
+// pulses, the generator's draws) must not follow the heap.
+TEST_F(ImageManagerTest, ImagesUpdateInEntityOrder) {
+  std::vector<int32_t> expected;
+  for (int32_t i = 0; i < 40; ++i) {
+    const int32_t id = (i * 17) % 40;
+    CountingImage* image = Add(id, {static_cast<float>(10 + i), 0, 10});
+    image->onUpdate = [](CountingImage* self) { UpdatedIds().push_back(self->entityId); };
+    image->SetWantsFrameUpdate(true);
+    expected.push_back(id);
+  }
+  std::sort(expected.begin(), expected.end());
+  UpdatedIds().clear();
+  manager().UpdateImages({});
+  EXPECT_EQ(UpdatedIds(), expected);
 }
 
 TEST_F(ImageManagerTest, CullingHonoursTheViewDistanceAndTheShadowPass) {

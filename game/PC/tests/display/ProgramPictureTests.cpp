@@ -76,6 +76,7 @@
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/Terrain/KZSkydome.h"
+#include "kz/World/KZMap.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "platform/Clock.h"
@@ -118,6 +119,7 @@
 #include "testsupport/SampleLeaper.h"
 #include "testsupport/SampleAttach.h"
 #include "testsupport/SamplePursuit.h"
+#include "testsupport/SampleMovers.h"
 #include "testsupport/SampleScriptMoves.h"
 #include "testsupport/SampleFire.h"
 #include "testsupport/SampleStates.h"
@@ -455,8 +457,10 @@ TEST_F(ProgramPictures, AfterTheWalkTheMinionsStandInTheirWedgeBehindTheAvatar) 
 
 // The compass in play after the walk: laid out in the HUD's lower left
 // corner, a square of a quarter of the screen height, turned with the
-// camera, with the avatar's and the treasure's markers among the scene's
-// marker images; the picture shows the explored fog around the path.
+// camera, with the avatar's, the treasure's and the far quest marker's
+// among the scene's marker images (the quest marker, not sticky and under
+// the fog, off the compass); the picture shows the explored fog around the
+// path.
 TEST_F(ProgramPictures, TheCompassShowsTheAvatarAndTheTreasureInPlay) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
@@ -468,7 +472,7 @@ TEST_F(ProgramPictures, TheCompassShowsTheAvatarAndTheTreasureInPlay) {
   const TCompassMinimapDisplay& compass = client->compassMinimap;
   EXPECT_EQ(compass.Bottom() - compass.Top(), compass.Right() - compass.Left()) << "a square";
   EXPECT_GT(compass.Radius(), 0.0f);
-  EXPECT_EQ(scene->GetMarkerSelection().GetCount(), 2) << "the avatar's marker and the treasure's";
+  EXPECT_EQ(scene->GetMarkerSelection().GetCount(), 3) << "the avatar's marker, the treasure's and the quest's";
   run_->ExpectPicture("Compass", true, 0.01);
 }
 
@@ -1959,7 +1963,10 @@ TEST_F(DeveloperPictures, TheCreditsRollOverTheirBackdrop) {
 // above moves with the ticks it waits): pushed off the plateau's ledge by
 // the sample timer, it has landed on the plain below and stands there,
 // through the client's fixed camera south of it looking north at the cliff.
-class FallerPictures : public ::testing::Test {
+// A suite's own sample run, started by its first test and ended with the
+// suite.
+template <class Suite>
+class OwnSampleRun : public ::testing::Test {
  protected:
   static void TearDownTestSuite() { run_.reset(); }
   void SetUp() override {
@@ -1971,7 +1978,10 @@ class FallerPictures : public ::testing::Test {
   static std::unique_ptr<SampleRun> run_;
 };
 
-std::unique_ptr<SampleRun> FallerPictures::run_;
+template <class Suite>
+std::unique_ptr<SampleRun> OwnSampleRun<Suite>::run_;
+
+class FallerPictures : public OwnSampleRun<FallerPictures> {};
 
 struct FallWatch {
   std::mutex lock;
@@ -2010,6 +2020,92 @@ TEST_F(FallerPictures, TheFallerStandsOnThePlainBelowTheLedge) {
   auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kFallerId));
   EXPECT_TRUE(image && image->InViewSet()) << "the faller in the camera's view";
   run_->ExpectPicture("Faller", true, 0.01);
+  client->cameraManager->StopFixed();
+}
+
+// The gate wing and the platform east of the hill, on a run of their own
+// (the ticks they wait would move the shared run's later pictures): once
+// the wing's finish script has run it stands open; a level script's snap
+// then stands the platform, which travels round its circular path, on its
+// second point and on its third, each pictured with the open wing through
+// the client's fixed camera north-east of the two.
+class MoverPictures : public OwnSampleRun<MoverPictures> {};
+
+struct WingWatch {
+  std::mutex lock;
+  bool open = false;  // its finish script ran
+  TEVector3 at = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheWing(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* wing = dynamic_cast<TKZLocalEntity*>(world->GetEntityManager().FindEntityById(sample::kGateWingId));
+  TKZMap* map = world->GetMap();
+  if (!wing || !map) return;
+  auto* seen = static_cast<WingWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->open = map->GetGlobals().GetType(sample::kGateWingOpenGlobal) >= 0 &&
+               map->GetGlobals().GetBool(sample::kGateWingOpenGlobal, false);
+  seen->at = wing->GetWorldTransform().position;
+}
+
+// A level script's text run once by the world's script manager during a
+// tick, as a trigger's script runs.
+struct ScriptRequest {
+  std::mutex lock;
+  std::string text;
+  int32_t result = 1;
+  bool ran = false;
+};
+
+void RunTheScript(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* request = static_cast<ScriptRequest*>(context);
+  std::lock_guard<std::mutex> guard(request->lock);
+  if (request->ran) return;
+  TKZScriptManager* scripts = world->GetScriptManager();
+  request->result = scripts ? scripts->ExecuteScriptText(nullptr, request->text.c_str(), nullptr, nullptr) : -1;
+  request->ran = true;
+}
+
+TEST_F(MoverPictures, TheOpenGateWingAndThePlatformAtTwoOfItsPoints) {
+  TPCRenderDisplay& display = run_->Display();
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_TRUE(client && client->cameraManager);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  WingWatch seen;
+  TEVector3 hinge;
+  ASSERT_TRUE(WatchTicksUntil(*run_, &WatchTheWing, seen, &WingWatch::open, &WingWatch::at, &hinge))
+      << "the wing's finish script ran";
+  StartFixedCamera(client, {hinge.x + 12.0f, hinge.y + 4.0f, hinge.z + 6.0f},
+                   {hinge.x + 3.0f, hinge.y + 0.8f, hinge.z - 2.0f}, 1.0f);
+  const struct {
+    int32_t point;
+    const char* picture;
+  } stops[] = {{1, "MoverPlatformSecondPoint"}, {2, "MoverPlatformThirdPoint"}};
+  for (const auto& stop : stops) {
+    ScriptRequest request;
+    request.text = std::string("SnapToPathPoint('") + sample::kPlatformAlias + "', '" + sample::kPlatformPathAlias +
+                   "', '" + sample::kPlatformPointAliases[stop.point] + "')";
+    SetWorldTickHook(&RunTheScript, &request);
+    const bool ran = run_->FramesUntil([&] {
+      std::lock_guard<std::mutex> guard(request.lock);
+      return request.ran;
+    });
+    SetWorldTickHook(nullptr, nullptr);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(request.result, 0) << request.text;
+    for (int32_t frame = 0; frame < 10; ++frame) run_->Frame();
+    auto* platform = dynamic_cast<TKZLocalImage*>(scene->GetImageManager().FindImageById(sample::kPlatformId));
+    auto* wing = dynamic_cast<TKZLocalImage*>(scene->GetImageManager().FindImageById(sample::kGateWingId));
+    ASSERT_TRUE(platform && wing);
+    EXPECT_NEAR(platform->transform.position.x, sample::kPlatformPoints[stop.point][0], 0.01f) << stop.picture;
+    EXPECT_NEAR(platform->transform.position.z, sample::kPlatformPoints[stop.point][1], 0.01f) << stop.picture;
+    int32_t listed = 0;
+    for (TKZImage* image : scene->GetImageManager().GetRenderList())
+      listed += image == static_cast<TKZImage*>(platform) || image == static_cast<TKZImage*>(wing);
+    EXPECT_EQ(listed, 2) << "the wing and the platform are listed for drawing";
+    run_->ExpectPicture(stop.picture, true, 0.01);
+  }
   client->cameraManager->StopFixed();
 }
 
