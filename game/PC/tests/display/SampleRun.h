@@ -23,6 +23,7 @@
 #include "base/Math/ERandom.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/App/Client/Client.h"
+#include "game/App/Client/ClientScene.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/LoadState.h"
 #include "game/App/States/PlayState.h"
@@ -137,7 +138,8 @@ class SampleRun {
     // among them, whose count follows the machine's speed: once play comes,
     // it restarts at a fixed time, so that the water's waves, ripples and
     // other clocked shading in a picture follow only the frames of play.
-    // The grass's sway and this thread's generator likewise start afresh.
+    // The grass's sway, the markers' blinking and this thread's generator
+    // likewise start afresh.
     if (!playClockSet_ && display_->GetCurrentPlay()) {
       if (TCore* core = display_->GetCore()) {
         EXPECT_LT(core->GetSimulatedTime(), kPlayClock) << "the load's frames ran past the play clock";
@@ -146,6 +148,10 @@ class SampleRun {
       TKZClient* playing = display_->GetClient(0);
       if (auto* scene = dynamic_cast<TKZScene*>(playing ? playing->GetScene() : nullptr))
         scene->GetSoilCover().windTime = 0.0f;
+      if (auto* scene = dynamic_cast<TScene*>(playing ? playing->GetScene() : nullptr)) {
+        scene->blink = 1;
+        scene->blinkTimer = scene->blinkPeriod;
+      }
       SeedRandom(kPlaySeed);
       playClockSet_ = true;
     }
