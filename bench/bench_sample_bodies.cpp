@@ -23,6 +23,7 @@
 #include "game/Objects/CustomObject.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "game/World/World.h"
+#include "kz/Core/KZResourcePack.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
@@ -31,7 +32,6 @@
 #include "kz/World/KZWorldTickHook.h"
 #include "physics/PhysicsWorld.h"
 #include "testsupport/SampleBodies.h"
-#include "tools/SampleCustomObjects.h"
 
 namespace {
 
@@ -48,6 +48,13 @@ struct BodyBench {
   double seconds = 0.0;  // the last step's
   std::string failure;
 };
+
+// The slab's name in the resource manager: "[library]NAME" of the bodies'
+// pack's first library.
+std::string SlabName() {
+  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], sample::kBodyPackNumber)) + "]" +
+         sample::kBodySlabResource;
+}
 
 std::string BenchAlias(const char* kind, int32_t i) { return std::string("BENCH_") + kind + "_" + std::to_string(i); }
 
@@ -77,9 +84,7 @@ void StepTheBodies(void* context, TKZWorld* world, TKZSimulationData*) {
   if (!bench->spawned) {
     auto* crate = dynamic_cast<TLocalEntity*>(entities.FindEntityById(sample::kFirstBodyCrateId));
     TKZResourceManager* resources = world->GetResourceManager();
-    TEResource* slab = resources ? resources->FindResource(
-                                       sample::PackResourceName(sample::kBodyPackNumber, sample::kBodySlabResource).c_str())
-                                 : nullptr;
+    TEResource* slab = resources ? resources->FindResource(SlabName().c_str()) : nullptr;
     if (!crate || !crate->resource || !FindPhysicsDriver(crate) || !FindPhysicsDriver(crate)->GetFirstActor()) return;
     if (!slab) {
       bench->failure = "no slab resource";
