@@ -60,6 +60,9 @@ int WritePack(BodyIds* ids) {
   pack.SetFilePath((std::string("C:\\") + kBodyPackPath).c_str());
   const std::string stone = PackResourceName(kMaterialPackNumber, "DAIS_MATERIAL");
   const std::string marker = PackResourceName(kCharacterPackNumber, "MARKER_MATERIAL");
+  // The placed bodies have no render-side presence: no debris of the scene
+  // falls near them, and with presences the shared run's later pictures of
+  // characters move.
 
   // The crate: the characters' crate model, boxed.
   TERef crate = NewCrateObject();
@@ -67,6 +70,7 @@ int WritePack(BodyIds* ids) {
   auto* crateDriver = AddComponent<TPhysicsDriverComponentR>(crate.As<TCustomOR>(), "DRIVER");
   if (!crateDriver) return Fail("cannot make the crate's driver");
   crateDriver->collisionType = kCollideAsBox;
+  crateDriver->renderPresence = false;
   ids->crate = AddToPackLibrary(pack, crate, kBodyCrateResource);
 
   // The rock: a stone block rolling as a ball, slowed by its dampings. The
@@ -78,6 +82,7 @@ int WritePack(BodyIds* ids) {
   auto* rockDriver = rockObject ? AddComponent<TPhysicsDriverComponentR>(rockObject, "DRIVER") : nullptr;
   if (!rockDriver) return Fail("cannot make the rock");
   rockDriver->collisionType = kCollideAsBall;
+  rockDriver->renderPresence = false;
   rockDriver->linearDamping = 0.4f;
   rockDriver->angularDamping = 0.4f;
   ids->rock = AddToPackLibrary(pack, rock, "ROCK");
@@ -93,6 +98,7 @@ int WritePack(BodyIds* ids) {
   auto* floater = barrelObject ? AddComponent<TWaterFloaterPhysicsDriverCR>(barrelObject, "FLOATER") : nullptr;
   if (!floater) return Fail("cannot make the barrel");
   floater->collisionType = kCollideAsBox;
+  floater->renderPresence = false;
   floater->floatOffset = kFloatingBarrelOffset;
   // A stiff, well damped bob: it settles within a few seconds.
   floater->bob.negativeMultiplier = floater->bob.positiveMultiplier = 20.0f;
