@@ -85,6 +85,8 @@ class TintManager : public TintComponent {
   // Adds every component of the list under the manager (fresh ids, hidden,
   // drawing into the manager's batcher) and resolves links through `source`.
   void Bind(TEObjectList* roots, TEObject* source);
+  // What the latest Bind resolved links through (not counted).
+  TEObject* GetSource() const { return source_; }
   // Stores the back buffer size; the canvas becomes width x 1080 / height
   // by 1080. A size of 0 (a minimised window) keeps no pointer mapping.
   void SetScreenSize(int32_t width, int32_t height);

@@ -42,6 +42,38 @@ struct TPlayerImageEvent {
   int32_t length = 0;
 };
 
+// What the HUD reads of the player: the counters, the acting character's
+// health and mana, the machine steered, the boss on display and the
+// possessed body. Copied whole from the view.
+struct TPlayerHudValues {
+  static constexpr int32_t kMachineShip = 0;
+  static constexpr int32_t kMachineSiegeTower = 3;
+  int32_t gold = 0;
+  int32_t fairyGems = 0;
+  int32_t heartsOfDarkness = 0;
+  float health = 0.0f;
+  float maxHealth = 0.0f;
+  float mana = 0.0f;
+  float maxMana = 0.0f;
+  uint8_t machineControl = 0;
+  int32_t machineKind = -1;  // 0 ship, 3 siege tower; others have no gauges
+  float machineHealth = 0.0f;
+  float machineMaxHealth = 0.0f;
+  float shipMana = 0.0f;
+  float shipMaxMana = 0.0f;
+  uint8_t shipGaugeHighlight = 0;
+  int32_t bossIndex = -1;  // 0-7 selects a boss gauge
+  float bossFraction = 0.0f;
+  float possessedHealth = 0.0f;
+  int32_t possessedIndex = -1;
+  int32_t ownIndex = 0;
+  int32_t matchScore = 0;
+  int32_t lifeForce[4] = {};   // stored per colour: brown, red, green, blue
+  int32_t averageStrength = 0;  // of the player's minions, in percent
+  // The possessed body is another than the player's own.
+  bool IsPossessing() const { return possessedIndex >= 0 && possessedIndex != ownIndex; }
+};
+
 class TPlayerI : public TKZImage {
   TE_CLASS_INFO(TPlayerI, TKZImage, 0x46002a)
 
@@ -199,6 +231,13 @@ class TPlayerI : public TKZImage {
   float worldTime = 0.0f;         // seconds
   int32_t chargeState = 0;        // the spell manager's
   TPlayerDebugDrawings drawings;
+  TPlayerHudValues hud;
+  // The HUD's counter messages (gold 0x2032, fairy gems 0x2077, hearts of
+  // darkness 0x2078), kept for the client, which tells its HUD; the values
+  // themselves come with the view.
+  static constexpr int32_t kGoldChanged = 0x2032;
+  static constexpr int32_t kFairyGemsChanged = 0x2077;
+  static constexpr int32_t kHeartsChanged = 0x2078;
 
  private:
   struct ListenerEntry {

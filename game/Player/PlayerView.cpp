@@ -95,9 +95,29 @@ void TPlayerV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
     player->pendingSound = TPlayerPositionalSound();
   }
   drawings.TakeAll(player->debugDrawings);
+  CopyHudValues(*player, acting);
   // The status entries reported since the last copy leave the entity.
   statusEntries.swap(player->taskIcons.entries);
   player->taskIcons.entries.clear();
+}
+
+void TPlayerV::CopyHudValues(TPlayerE& player, TCharacterE* acting) {
+  TPlayerTower& tower = player.GetTower();
+  tower.GetLock().BeginRead();
+  hud.gold = tower.tower.gold;
+  hud.fairyGems = tower.tower.value2;
+  hud.heartsOfDarkness = tower.tower.value3;
+  tower.EndRead();
+  TCharacterE* avatar = player.GetAvatar();
+  hud.health = avatar ? avatar->lifeTracker.life : 0.0f;
+  hud.maxHealth = avatar ? avatar->lifeTracker.maximumLife : 0.0f;
+  hud.mana = avatar ? avatar->mana : 0.0f;
+  hud.maxMana = avatar ? player.GetPlayerMaxMana() : 0.0f;
+  hud.machineControl = player.control.controlMode == 1 ? 1 : 0;
+  // The possessed body: the acting character when it is not the avatar.
+  hud.ownIndex = avatar ? avatar->id : -1;
+  hud.possessedIndex = acting && acting != avatar ? acting->id : -1;
+  hud.possessedHealth = acting && acting != avatar ? acting->lifeTracker.life : 0.0f;
 }
 
 void TPlayerV::ApplyToImage(int32_t update, TKZImage* image) {
@@ -121,6 +141,7 @@ void TPlayerV::ApplyToImage(int32_t update, TKZImage* image) {
   target->chargeState = chargeState;
   target->statusEntries = statusEntries;
   target->spellLibrary = spellLibrary;
+  target->hud = hud;
   cheats.ApplyToImage(target->cheats);
   target->cheats.owner = target;
   if (pendingSound.set) {

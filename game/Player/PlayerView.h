@@ -17,6 +17,7 @@
 
 class TCheatManagerE;
 class TCheatManagerI;
+class TCharacterE;
 class TPlayerE;
 class TPlayerSpellSettingsLibrary;
 
@@ -46,6 +47,9 @@ class TPlayerV : public TKZView {
   // The base's, then every snapshot value into the image; the drawings join
   // the image's within its limits and leave the view.
   void ApplyToImage(int32_t update, TKZImage* image) override;
+  // The HUD's values: the tower's counters, the avatar's health and mana,
+  // machine control and the possessed body.
+  void CopyHudValues(TPlayerE& player, TCharacterE* acting);
 
   int32_t playerId = -1;
   int32_t controlledId = -1;
@@ -67,6 +71,7 @@ class TPlayerV : public TKZView {
   const TPlayerSpellSettingsLibrary* spellLibrary = nullptr;
   TPlayerPositionalSound pendingSound;  // taken from the entity
   TCheatManagerProxyV cheats;
+  TPlayerHudValues hud;
 };
 
 // The census of one minion: kind 1, 2, 4 or 8, living, busy (held by a task

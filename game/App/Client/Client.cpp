@@ -1,5 +1,7 @@
 #include "game/App/Client/Client.h"
 
+#include "game/Menus/Core/TextHelpers.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -93,6 +95,7 @@ TClient::TClient() {
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->windowOption = kListWindowOption;
   for (TClientWindow* window : ClientWindows()) window->SetOwnerClient(this);
+  announceWindow.SetOwner(&announceState);
   worldStoneWindow.SetClient(&travel);
   dungeonWindow.SetClient(&travel);
 }
@@ -132,8 +135,7 @@ void TClient::Update(const TKZClientFrameRecord& record) {
     const int64_t now = fadeClock ? fadeClock() : static_cast<int64_t>(GetMicroseconds());
     fadeProgress = std::clamp(static_cast<float>(now - fadeStartTime) / static_cast<float>(kFadeDuration), 0.0f, 1.0f);
     ApplySceneFade(fadeProgress);
-    if (now - fadeStartTime > kEndGameDelay && !endGameWindow.panelsShown[0] && !endGameWindow.panelsShown[1])
-      endGameWindow.Open();
+    if (now - fadeStartTime > kEndGameDelay && !endGameWindow.IsResultShown()) endGameWindow.Open();
   }
   // 2. The avatar and the controlled character, as the image names them.
   TPlayerI* image = playerImage.As<TPlayerI>();
@@ -305,6 +307,9 @@ void TClient::UnbindPlayerImage() {
   if (TPlayerI* image = playerImage.As<TPlayerI>()) image->RemoveListener(&ImageEventThunk, this);
   playerImage.ReleaseRef();
   hud.Bind(nullptr);
+  hud.score.list = hud.endGame.list = nullptr;
+  hud.score.players.clear();
+  hud.endGame.players.clear();
 }
 
 void TClient::BindPlayerImage() {
@@ -321,7 +326,11 @@ void TClient::BindPlayerImage() {
     auto* image = static_cast<TPlayerI*>(item);
     playerImage = image;
     image->AddListener(&ImageEventThunk, this);
-    hud.Bind(image);
+    hud.Bind(image, this);
+    // The match's players as the score and end-game windows compare them.
+    hud.score.list = hud.endGame.list = &players;
+    hud.score.Rebuild();
+    hud.endGame.Rebuild();
     return;
   }
 }
@@ -354,6 +363,8 @@ HRESULT TClient::RestoreDeviceObjects(void* device) {
 HRESULT TClient::RenderExtra(const TKZClientRenderRecord& record) {
   const HRESULT result = TKZClient::RenderExtra(record);
   DrawCompass(record.currentTime);
+  // The cinematic bars go over everything else.
+  if (TScene* scene = GetGameScene()) scene->letterbox.Draw(scene->GetDevice());
   return result;
 }
 
@@ -402,7 +413,7 @@ const IMinimapSource* TClient::FillMinimapFrame(TMinimapFrame* frame) {
   frame->markerResources = GetMinimapMarkerResources();
   frame->fogTarget =
       source && source->GetFogTexture() ? source->GetFogTexture() : FindRenderTargetTexture(device, "Minimap");
-  frame->cinematic = scene->letterbox > 0.0f || scene->letterboxTarget > 0.0f;
+  frame->cinematic = scene->letterbox.IsCinematic();
   frame->cameraPosition = lastFrustum.position;
   frame->cameraForward = lastFrustum.forward;
   return source;
@@ -454,6 +465,19 @@ void InstallClientWindowServices() {
     if (auto* game = dynamic_cast<TClient*>(client))
       game->AddPlayRequest(suspended ? TClient::kRequestTakeInput : TClient::kRequestGiveInput);
   };
+  // The console's lines go out as console commands of the player.
+  services.sendConsoleText = [](TKZClient* client, const char* text) {
+    auto* game = dynamic_cast<TClient*>(client);
+    if (TInputControl* control = game ? game->GetInputControl() : nullptr) control->SendConsoleText(text);
+  };
+  // The HUD's warnings join the message pop-up's queue.
+  services.showMessage = [](TKZClient* client, const char* key) {
+    auto* game = dynamic_cast<TClient*>(client);
+    if (!game || !key) return;
+    TELocalizedString text;
+    MakeLocalisedText(key, &text);
+    game->questMessageWindow.AddMessage(game, text);
+  };
   SetWindowClientServices(services);
 }
 
@@ -479,6 +503,8 @@ void TClient::AttachWindows(TWindowManager* manager) {
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->AttachTo(manager);
   transitionWindow.AttachTo(manager);
+  hud.AttachTo(manager);
+  if (TSaveGameManager* saves = GetSaveGames()) saves->GetSaveMessageWindow().AttachTo(manager);
   if (messageBox.GetManager() != manager) {
     if (messageBox.GetManager()) messageBox.Detach();
     if (manager) messageBox.AttachToManager(manager);
@@ -677,6 +703,10 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
       cameraManager->StartSequence(request);
       return;
     }
+    // The player's counters changed (their values are on the image).
+    case TPlayerI::kGoldChanged: hud.info.OnGoldChanged(); return;
+    case TPlayerI::kFairyGemsChanged: hud.info.OnFairyGemsChanged(); return;
+    case TPlayerI::kHeartsChanged: hud.info.OnHeartsOfDarknessChanged(); return;
     case 0x200B:
       if (cameraManager && cameraManager->IsSequenceRunning()) cameraManager->EndSequence();
       return;
@@ -1342,8 +1372,7 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 11: QuestShow(data.text); break;
     case 12: QuestHide(); break;
     case 13: AddPlayRequest(kRequestEndDemo); break;
-    case 14: ++hud.minion.selectionUpdates; break;
-    case 15: ++hud.info.updates; break;
+    case 14: hud.minion.ShowMaxMinions(data.value); break;
     case 16:
       if (buyableWindow.IsShown()) buyableWindow.Accept();
       announceWindow.frameShown = true;

@@ -194,6 +194,8 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   bool hudSuppressed = false;  // the scene suppresses the HUD
   TGameWindow* promptWindow = nullptr;
   TAnnounceWindow announceWindow;
+  // What the announcement strip reads of the client's announcements.
+  TAnnounceOwnerState announceState;
   TDungeonWindow dungeonWindow;
   TItemRackWindow itemRackWindow;
   TSpawningPitWindow spawningPitWindow;

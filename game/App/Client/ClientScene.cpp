@@ -28,7 +28,6 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 constexpr float kSeconds = 0.000001f;
-constexpr float kLetterboxSpeed = 0.3f;  // amount per second
 constexpr float kPulseSpeed = 4.0f;
 constexpr int32_t kVideoNameMax = 260;
 
@@ -201,9 +200,7 @@ HRESULT TScene::Activate(bool refresh) {
   skipping = 0;
   keptCamera = TCutSceneCameraValues();
   trails_.enabled = 1;
-  letterbox = letterboxTarget = 0.0f;
-  letterboxColour = 0xFF000000;
-  letterboxDistance = 1000.0f;
+  letterbox.Reset();
   const HRESULT result = TKZScene::Activate(refresh);
   // With a world running the client's cameras bind to it and this scene.
   TKZCore* core = GetCore();
@@ -221,7 +218,7 @@ HRESULT TScene::Deactivate() {
   trails_.enabled = 0;
   trails_.FreeTrails();
   choice = 0;
-  letterboxColour = 0xFFFFFF;
+  letterbox.colour = 0xFFFFFF;
   return result;
 }
 
@@ -252,11 +249,7 @@ void TScene::Update(const TKZSceneFrameTime& frame) {
   const float seconds = static_cast<float>(frame.elapsed) * kSeconds;
   TKZScene::Update(frame);
   trails_.UpdateTrails(frame.currentTime);
-  const float step = kLetterboxSpeed * (seconds > 0.0f ? seconds : 0.0f);
-  if (letterbox < letterboxTarget)
-    letterbox = letterbox + step < letterboxTarget ? letterbox + step : letterboxTarget;
-  else if (letterbox > letterboxTarget)
-    letterbox = letterbox - step > letterboxTarget ? letterbox - step : letterboxTarget;
+  letterbox.Advance(frame.elapsed);
   cutSceneFade.UpdateFade(seconds);
 
   blinkTimer -= seconds;
@@ -421,11 +414,12 @@ void TScene::HandleGameMessage(int32_t type, const void* data, int32_t size) {
       }
       break;
     case kSceneLetterbox:
-      if (size == 4 && std::isfinite(ReadFloat(data, 0))) letterboxTarget = ReadFloat(data, 0) * 0.15f;
+      if (size == 4 && std::isfinite(ReadFloat(data, 0)))
+        letterbox.SetTargets(ReadFloat(data, 0) * 0.15f, ReadFloat(data, 0) * 0.15f);
       break;
     case kSceneHideBanner:
       if (!choice) break;
-      letterboxTarget = 0.0f;
+      letterbox.SetTargets(0.0f, 0.0f);
       choice = 0;
       if (game) {
         game->hudShown = true;
@@ -530,7 +524,7 @@ void TScene::BeginCutScene(const TCutSceneRecord& record) {
   previousHud = (flags & kFlagHud) ? 1 : 0;
   if (cutSceneCameraMode) cutSceneSounds = 1;
   flags &= ~kFlagHud;
-  if (record.flags & TCutSceneRecord::kLetterbox) letterboxTarget = 0.075f;
+  if (record.flags & TCutSceneRecord::kLetterbox) letterbox.SetTargets(0.075f, 0.075f);
   TClient* game = GetGameClient();
   cutSceneStartTime = currentTime;
   if (game) {
@@ -568,7 +562,7 @@ void TScene::EndCutScene() {
   if (game) game->ApplyRequestedControl();
   if (!cutScene) return;
   keptCamera = TCutSceneCameraValues();
-  letterbox = letterboxTarget = 0.0f;
+  letterbox.SetTargets(0.0f, 0.0f);
   cutScene = 0;
   cutSceneStartTime = -1;
   cutSceneSounds = 0;

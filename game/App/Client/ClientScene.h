@@ -12,6 +12,7 @@
 //
 // Main thread only.
 #pragma once
+#include "game/App/Client/LetterboxBars.h"
 #include <cstdint>
 #include <vector>
 
@@ -331,10 +332,7 @@ class TScene : public TKZScene, public TLocalImageScene {
   uint8_t aimSoundLoops = 0;
   // Set while the scene shows no highlights.
   uint8_t highlightsSuppressed = 0;
-  float letterbox = 0.0f;
-  float letterboxTarget = 0.0f;
-  uint32_t letterboxColour = 0xFF000000;
-  float letterboxDistance = 1000.0f;
+  TLetterboxBars letterbox;
   TCutSceneCameraValues keptCamera;
   // The scene camera in cut-scene camera mode takes the message's placement,
   // blended from the kept camera unless absolute or fully blended in.

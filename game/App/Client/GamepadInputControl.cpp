@@ -120,7 +120,7 @@ void TGamepadInputControl::ChooseKind(int32_t kind) {
   selectedKind = kind;
   SendMinionSelect(kind, selectionVariant);
   if (TClient* game = GetGameClient()) {
-    game->minionWindow.ShowSelection(kind, selectionVariant);
+    game->minionWindow.SelectMinions(kind, selectionVariant);
     game->consoleActions.HighlightChoice(kind, selectionVariant);
   }
 }

@@ -412,7 +412,7 @@ void TInputControl::SelectMinions(int32_t step, int32_t kind, int32_t variant) {
   selectionVariant = variant;
   SendMinionSelect(kind, variant);
   if (TClient* game = GetGameClient()) {
-    game->minionWindow.ShowSelection(kind, variant);
+    game->minionWindow.SelectMinions(kind, variant);
     game->consoleActions.HighlightChoice(kind, variant);
   }
 }

@@ -31,6 +31,7 @@
 #include "game/App/Display/Splash.h"
 #include "game/App/States/SystemState.h"
 #include "game/App/Display/VideoPlayer.h"
+#include "game/Menus/Play/CommandWindows.h"
 #include "game/Menus/Core/WindowManager.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "render/Device/REImmediate.h"

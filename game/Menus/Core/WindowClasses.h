@@ -15,19 +15,18 @@ class TMultiplayerMenuBackground : public TWindow {
   TE_CLASS_INFO(TMultiplayerMenuBackground, TWindow, 0x46802b)
 
  public:
+  // Only the first of the menus asking shows it.
   void Show() override {
-    ++showCount_;
-    TWindow::Show();
+    if (++showCount_ == 1) TWindow::Show();
   }
   void Hide() override {
     if (showCount_ > 0) --showCount_;
     if (showCount_ == 0) TWindow::Hide();
   }
-  // With a non-zero flag hides whatever the count and resets it.
-  void ForceHide(int32_t force) {
-    if (!force) return Hide();
-    showCount_ = 0;
-    TWindow::Hide();
+  // Hides whatever the count; with the flag the count starts again at 0.
+  void ForceHide(int32_t reset) {
+    if (IsShown()) TWindow::Hide();
+    if (reset) showCount_ = 0;
   }
   int32_t GetShowCount() const { return showCount_; }
 

@@ -16,6 +16,11 @@ struct TWindowClientServices {
   // A modal window shown (true) or hidden (false): the client holds the
   // player's input while any modal window shows and gives it back after.
   void (*suspendInput)(TKZClient* client, TWindow* window, bool suspended) = nullptr;
+  // A message of the HUD (a text key) in the client's message area.
+  void (*showMessage)(TKZClient* client, const char* key) = nullptr;
+  // A console line (UTF-8) as a console command through the client's
+  // active input control.
+  void (*sendConsoleText)(TKZClient* client, const char* text) = nullptr;
 };
 
 void SetWindowClientServices(const TWindowClientServices& services);

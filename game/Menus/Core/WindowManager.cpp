@@ -116,7 +116,3 @@ void TWindowManager::CloseAllWindows() {
   for (const TERef& item : Snapshot(*this)) static_cast<TWindow*>(item.Get())->Hide();
 }
 
-void TCommandWindow::Print(const char* text) {
-  if (lines_.size() >= kMaxLines) lines_.erase(lines_.begin());
-  lines_.emplace_back(text ? text : "");
-}

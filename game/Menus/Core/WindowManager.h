@@ -87,28 +87,7 @@ using TGameWindow = TWindow;
 // The start and profile windows are in game/Menus/FrontEnd/TitleWindows.h, the legal
 // window in game/Menus/FrontEnd/CreditsWindows.h.
 
-// The debug console: the texts written to it and the window manager it uses.
-class TCommandWindow : public TWindow {
-  TE_CLASS_INFO(TCommandWindow, TWindow, 0x468009)
-
- public:
-  TCommandWindow() : TWindow("Command") {}
-  void Print(const char* text);
-  void SetWindowManager(TWindowManager* manager) { windowManager_ = manager; }
-  TWindowManager* GetWindowManager() const { return windowManager_; }
-  // The client the console's commands go to (the first local client).
-  void SetClient(TKZClient* client) { client_ = client; }
-  TKZClient* GetClient() const { return client_; }
-  const std::vector<std::string>& GetLines() const { return lines_; }
-
-  // Lines kept; older ones are dropped.
-  static constexpr size_t kMaxLines = 256;
-
- private:
-  TWindowManager* windowManager_ = nullptr;
-  TKZClient* client_ = nullptr;
-  std::vector<std::string> lines_;
-};
+// The debug console is in game/Menus/Play/CommandWindows.h.
 
 // The thread of the "DirtyDisc" screen state: its body waits to be stopped.
 class TDirtyDiscThread : public TEThread {

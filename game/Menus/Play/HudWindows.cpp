@@ -15,7 +15,7 @@ void THudWindows::FadeIn(float seconds) {
   info.FadeIn(seconds);
   if (gameMode == 0) return;
   if (gameMode == 1 || gameMode == 4 || timerCount > 0) timer.FadeIn(seconds);
-  score.gameMode = gameMode;
+  score.gameMode = endGame.gameMode = gameMode;
   score.FadeIn(seconds);
   endGame.FadeIn(seconds);
 }
@@ -30,9 +30,16 @@ void THudWindows::FadeOut(float seconds) {
   chatInput.Hide();
 }
 
-void THudWindows::Bind(TPlayerI* bound) {
+void THudWindows::AttachTo(TWindowManager* manager) {
+  minion.AttachTo(manager);
+  info.AttachTo(manager);
+}
+
+void THudWindows::Bind(TPlayerI* bound, TKZClient* client) {
   image = bound;
-  info.image = timer.image = score.image = bound;
-  minion.kind = 0xFFFF;
-  minion.variant = 0;
+  score.local = endGame.local = bound;
+  info.SetLinks(bound ? client : nullptr, bound);
+  if (bound) info.ResetFromPlayer();
+  minion.SetImage(bound);
+  minion.SelectMinions(TMinionWindow::kAll, 0);
 }

@@ -7,29 +7,14 @@
 
 #include "game/Menus/Play/ChatWindows.h"
 #include "game/Menus/Play/GameWindows.h"
+#include "game/Menus/Play/VorthaneInfoWindow.h"
 
+class TKZClient;
 class TPlayerI;
+class TWindowManager;
 
-// What the information, timer and score windows of the HUD show: the player
-// image they read, the game mode and how often they were refreshed.
-struct THudWindowImage {
-  TPlayerI* image = nullptr;
-  int32_t gameMode = 0;
-  int32_t updates = 0;
-};
-
-// The player information window.
-class TVorthaneInfoWindow : public THUDWindow, public THudWindowImage {
-  TE_CLASS_INFO(TVorthaneInfoWindow, THUDWindow, 0x468007)
-};
-// The match timer.
-class TInGameTimerWindow : public TWindow, public THudWindowImage {
-  TE_CLASS_INFO(TInGameTimerWindow, TWindow, 0x46801c)
-};
-// The match score of the HUD.
-class TMultiplayerScoreWindow : public THUDWindow, public THudWindowImage {
-  TE_CLASS_INFO(TMultiplayerScoreWindow, THUDWindow, 0x46801d)
-};
+// The player information window is in game/Menus/Play/VorthaneInfoWindow.h.
+// The match score and end-game windows are in game/Menus/Play/NoticeWindows.h.
 
 // The chat windows are in game/Menus/Play/ChatWindows.h.
 
@@ -48,8 +33,12 @@ class THudWindows {
   // Fades the console actions window (the minion menu) out over 0.5 s.
   void CloseMinionMenu() { consoleActions.FadeOut(0.5f); }
   // Each window gets the image (the minion window kind 0xFFFF, variant 0);
-  // null unbinds.
-  void Bind(TPlayerI* image);
+  // the information window its links and the player's values. Null
+  // unbinds.
+  void Bind(TPlayerI* image, TKZClient* client = nullptr);
+  // The windows drawn from the interface join the manager (null: leave it),
+  // which binds and updates them every frame.
+  void AttachTo(TWindowManager* manager);
 
   TMinionWindow minion;
   TConsoleActionsWindow consoleActions;

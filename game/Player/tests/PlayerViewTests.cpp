@@ -267,6 +267,28 @@ TEST(PlayerView, TheStageSoundFollowsTheChargeStateAndRepeatsByItsDelay) {
   }
 }
 
+// The HUD's values: the tower's three counters and machine control reach the
+// image; without an avatar there is no health, mana or possessed body.
+TEST(PlayerView, TheHudValuesReachTheImage) {
+  TPlayerE player;
+  player.GetTower().tower.gold = 120;
+  player.GetTower().tower.value2 = 4;
+  player.GetTower().tower.value3 = 2;
+  player.control.controlMode = 1;
+  TPlayerV view;
+  TPlayerI image;
+  image.hud.health = 50.0f;
+  view.CopyFromEntity(0, &player);
+  view.ApplyToImage(1, &image);
+  EXPECT_EQ(image.hud.gold, 120);
+  EXPECT_EQ(image.hud.fairyGems, 4);
+  EXPECT_EQ(image.hud.heartsOfDarkness, 2);
+  EXPECT_EQ(image.hud.machineControl, 1);
+  EXPECT_EQ(image.hud.health, 0.0f);
+  EXPECT_EQ(image.hud.maxHealth, 0.0f);
+  EXPECT_FALSE(image.hud.IsPossessing());
+}
+
 // The cheat flags cross to the image, which tells whether they changed.
 TEST(PlayerView, TheCheatFlagsReachTheImageMarkedWhenTheyChanged) {
   TPlayerE player;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/System/EDebug.h"
+#include "game/Behaviors/Catalogue/BehaviorClasses.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
@@ -41,10 +42,12 @@ TEST_F(CharacterObjectCommandTest, AMissingCharacterWritesTheSkillMessage) {
   EXPECT_FALSE(quiet.Contains(kDebugInfo, "Invalid character"));
 }
 
-// No skill of the name and index: nothing, not even a message (the
-// queueing of a match is the character's own, tested with it); a missing
-// character writes the message.
-TEST_F(CharacterObjectCommandTest, TriggerSkillWithoutAMatchDoesNothing) {
+// No skill of the name and index: nothing, not even a message; a match
+// queues its behaviour (the queueing is the character's own, tested with
+// it); a missing character writes the message.
+TEST_F(CharacterObjectCommandTest, TriggerSkillQueuesOnlyAMatchOfNameAndIndex) {
+  RegisterBehaviorClassTable(nullptr);  // the script skill behaviour
+  orc->lifeTracker.life = 5.0f;
   TERef kind, held;
   kind.Adopt(new TCSkillResource);
   kind.As<TCSkillResource>()->scriptName = "FIREBALL";
@@ -56,6 +59,9 @@ TEST_F(CharacterObjectCommandTest, TriggerSkillWithoutAMatchDoesNothing) {
   Run("TriggerSkill('ORC', 'Frost', 2) TriggerSkill('ORC', 'fireball', 3) TriggerSkill('ORC')");
   EXPECT_EQ(0, orc->behaviorManager.GetQueueCount());
   EXPECT_TRUE(log.Messages().empty());
+  Run("TriggerSkill('ORC', 'fireball', 2)");
+  EXPECT_EQ(1, orc->behaviorManager.GetQueueCount()) << "the name and the index of the third argument";
+  orc->behaviorManager.FlushQueue();
   orc->skillManager.list.SetCount(0);
   Run("TriggerSkill('NOBODY', 'fireball', 2)");
   EXPECT_TRUE(log.Contains(kDebugInfo, "Invalid character for TriggerSkill"));
@@ -136,6 +142,39 @@ TEST_F(CharacterObjectCommandTest, AttachLocksWithTheirDelayedReleases) {
   Run("DecAttachLock('CRATE') DecAttachLock('CRATE') DecAttachLock('CRATE')");
   EXPECT_EQ(-1, tracker.lockCount) << "no lower bound";
   tracker.delayedUnlocks.SetCount(0);
+}
+
+// An entity that attaches to others' points.
+class Rider : public TLocalEntity {
+ public:
+  Rider() { tracker.entity = this; }
+  TEObject* GetAttachTrackerChild() override { return &tracker; }
+  TAttachTrackerChildE tracker;
+};
+
+// The lock lets every attached child go at once, with no hold that keeps
+// it from taking another point.
+TEST_F(CharacterObjectCommandTest, AnAttachLockDetachesItsChildrenWithoutHoldingThemOff) {
+  auto* crate = Make<TDamageOE>("CRATE");
+  crate->lifeTracker.life = 5.0f;
+  auto* rider = Make<Rider>(nullptr);
+  TAttachTrackerR resource;
+  auto* point = new TAttachPoint;
+  resource.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  resource.props.Add(prop);
+  prop->Release();
+  TAttachPlacement placement;
+  ASSERT_EQ(0, crate->attachTracker.Bind(crate, &resource, &placement));
+  const int32_t key = rider->tracker.RequestAttach(254, 0, crate, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  ASSERT_TRUE(rider->tracker.AttachRequest(key, false));
+  ASSERT_EQ(1, crate->attachTracker.attachedCount);
+  Run("IncAttachLock('CRATE')");
+  EXPECT_EQ(0, crate->attachTracker.attachedCount);
+  EXPECT_TRUE(rider->tracker.IsDeadlinePassed());
+  crate->attachTracker.Unbind();
 }
 
 TEST_F(CharacterObjectCommandTest, CancelBehaviorFlushesUnlessTold) {

@@ -1,7 +1,8 @@
 // The rotating and path-moving commands as a level script calls them, with
 // the world's tick carrying the movements out: angles absolute against the
 // base orientation, finish scripts run once, open paths refusing endless
-// circuits, and arguments that hold no movement.
+// circuits, links to a wheel's turn, arguments that hold no movement, and
+// the level commands that give the script no result.
 #include <gtest/gtest.h>
 #include <lua5.1/lua.h>
 
@@ -12,6 +13,7 @@
 
 #include "game/CutScene/ObjectMover.h"
 #include "game/Entity/Core/LocalEntity.h"
+#include "game/Machines/WorkObjects.h"
 #include "game/Script/GameScriptCommands.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "game/Settings/Maps/Map.h"
@@ -56,6 +58,12 @@ class MoverCommandTest : public ::testing::Test {
     wing->flags |= TKZEntity::kFlagActive;
     SetAliasText(wing->alias, "WING");
     ASSERT_TRUE(RegisterEntityAlias(wing, &world.GetEntityManager().GetAliasTable()));
+    axle.Adopt(new TWheelAxleOE);
+    wheel = axle.As<TWheelAxleOE>();
+    wheel->id = 8;
+    wheel->flags |= TKZEntity::kFlagActive;
+    SetAliasText(wheel->alias, "WHEEL");
+    ASSERT_TRUE(RegisterEntityAlias(wheel, &world.GetEntityManager().GetAliasTable()));
     AddScript("Opened", "opened = (opened or 0) + 1");
     AddScript("Arrived", "arrived = (arrived or '') .. 'x'");
     // A square of four points, 10 apart: an open one and a loop.
@@ -76,6 +84,7 @@ class MoverCommandTest : public ::testing::Test {
     map.movePaths.SetCount(0);
     map.GetScripts().SetCount(0);
     UnregisterEntityAlias(wing, &world.GetEntityManager().GetAliasTable());
+    UnregisterEntityAlias(wheel, &world.GetEntityManager().GetAliasTable());
     manager->Close();
     map.SetMapWorld(nullptr);
   }
@@ -120,8 +129,9 @@ class MoverCommandTest : public ::testing::Test {
   TWorld world;
   TMap map;
   TKZScriptManager* manager = nullptr;
-  TERef gate;
+  TERef gate, axle;
   Heard* wing = nullptr;
+  TWheelAxleOE* wheel = nullptr;
   std::vector<TERef> scripts, paths;
 };
 
@@ -242,6 +252,81 @@ TEST_F(MoverCommandTest, PathMovementsPassThePointsInOrder) {
   Tick(5);
   EXPECT_EQ(stopped.x, Place().x);
   EXPECT_EQ(stopped.z, Place().z);
+}
+
+// The turn and the place follow the wheel's turn fraction, clamped to 0..1
+// (an axle of no turns stands at 0), and move only while it changes.
+TEST_F(MoverCommandTest, WheelLinksFollowTheTurnFraction) {
+  wheel->turnAmount = 4.0f;
+  wheel->turnPosition = 2.0f;
+  Run("LinkObjectRotationToWheel('WING', 'WHEEL', 0, 1, 0, 10, 90)");
+  Tick();
+  EXPECT_NEAR(50.0, Yaw(), 0.01);
+  wheel->turnPosition = 8.0f;
+  Tick();
+  EXPECT_NEAR(90.0, Yaw(), 0.01) << "past the full turn";
+  wheel->turnAmount = 0.0f;
+  Tick();
+  EXPECT_NEAR(10.0, Yaw(), 0.01) << "no turns";
+  Tick();
+  EXPECT_EQ((std::vector<int32_t>{ObjectMover::kMessageStartedMoving, ObjectMover::kMessageStoppedMoving}),
+            wing->codes);
+  Run("StopMovingObjectRotating('WING')");
+  wing->codes.clear();
+  wheel->turnAmount = 4.0f;
+  wheel->turnPosition = 3.0f;
+  Run("LinkObjectToWheelAndMovePath('WING', 'WHEEL', 'Line')");
+  Tick();
+  EXPECT_NEAR(7.5f, Place().x, 0.01f) << "three quarters of the 30 from A to D";
+  EXPECT_NEAR(10.0f, Place().z, 0.01f);
+  EXPECT_EQ(std::vector<int32_t>{ObjectMover::kMessageStartedMoving}, wing->codes);
+  Tick();
+  EXPECT_EQ(ObjectMover::kMessageStoppedMoving, wing->codes.back()) << "the wheel stands still";
+}
+
+// Commands without a result leave nothing for the script, whatever path
+// they take. Each call's last argument is not nil, so that a command
+// handing back the top of its stack shows in the count.
+TEST_F(MoverCommandTest, CommandsWithoutAResultGiveNone) {
+  wheel->turnAmount = 4.0f;
+  const char* calls[] = {"RotateObject('WING', 0, 1, 0, 90, 90, 'opened')",
+                         "SnapRotateObject('WING', 0, 1, 0, 30)",
+                         "LinkObjectRotationToWheel('WING', 'WHEEL', 0, 1, 0, 10, 90)",
+                         "ContinuouslyRotateObject('WING', 0, 1, 0, 90)",
+                         "StopMovingObjectRotating('WING')",
+                         "SnapToPathPoint('WING', 'Line', 'B')",
+                         "MoveToPathPoint('WING', 'Line', 'C', 10, true, 'arrived')",
+                         "ContinuouslyMoveAlongPath('WING', 'Loop', 10, true)",
+                         "LinkObjectToWheelAndMovePath('WING', 'WHEEL', 'Line')",
+                         "StopMovingObjectOnPath('WING')",
+                         "SetOrientation('NOBODY', 0, 90, 0)",
+                         "SetOrientation('WING', 0, 90, 0)",
+                         "SetPosition('WING', 1, 2, 3)",
+                         "SetGoalLinkActive('Bridge', true)",
+                         "SetLinkFireBlocked('Bridge', true)",
+                         "SetThunderDuration(5)",
+                         "SetMarkerVisible('WING', true)",
+                         "SetMarkerQuest('WING', 'Quest')",
+                         "SetMarkerQuestTask('WING', 'Quest', 'Task')",
+                         "ChangeMarker('WING', '')",
+                         "RemoveMarker('WING')",
+                         "TriggerComponent('WING', 'Lamp')",
+                         "EnableComponent('WING', 'Lamp')",
+                         "DisableComponent('WING', 'Lamp')",
+                         "SetSlideSpeed('WING', 'Slide', 3)",
+                         "SetSlideDirection('WING', 'Slide', 'X+')",
+                         "SetInvulnerableForHit('WING')",
+                         "RefreshEnumeratedEntities('WING', 'Seen')",
+                         "ClearEnumeratedEntities('WING', 'Seen')",
+                         "RemoveEnumeratedEntity('WING', 'Seen', 'WHEEL')",
+                         "IncAttachLock('WHEEL', 0, true)",
+                         "DecAttachLock('WHEEL')",
+                         "IgniteExplosiveItem('WING')",
+                         "TriggerSkill('WING', 'Fireball', 2)"};
+  for (const char* call : calls) {
+    Run(std::string("count = #{") + call + "}");
+    EXPECT_EQ(0.0, Global("count")) << call;
+  }
 }
 
 // A mover whose entity left the world goes with the stop notice.

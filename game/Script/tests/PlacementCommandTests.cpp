@@ -150,9 +150,18 @@ TEST_F(PlacementCommandTest, MarkersShowLinkAndRecordTheirChanges) {
   EXPECT_EQ(4.0f, world.markerRecords.GetMarker(0)->x);
   EXPECT_EQ(6.0f, world.markerRecords.GetMarker(0)->z);
   EXPECT_EQ(-1, world.markerRecords.GetMarker(0)->markerId);
+  TERef diamond;
+  diamond.Adopt(new TMinimapMarkerR);
+  diamond.As<TEResource>()->SetSecondName("Diamond");
+  ASSERT_EQ(0, resources.RegisterResource(diamond.As<TEResource>(), "DIAMOND_MARKER", 912));
+  Run("ChangeMarker('CRATE', 'diamond')");
+  ASSERT_NE(nullptr, crate->minimapMarker.As<TMinimapMarkerE>());
+  EXPECT_EQ(diamond.Get(), crate->minimapMarker.As<TMinimapMarkerE>()->GetMarkerResource());
+  ASSERT_EQ(2, world.markerRecords.GetCount());
+  EXPECT_EQ(912, world.markerRecords.GetMarker(1)->markerId);
   world.recordMarkers = 0;
   Run("ChangeMarker('CRATE', '')");
-  EXPECT_EQ(1, world.markerRecords.GetCount()) << "recorded only while the flag is set";
+  EXPECT_EQ(2, world.markerRecords.GetCount()) << "recorded only while the flag is set";
   world.markerRecords.SetCount(0);
   // RemoveMarker needs a game entity; the others take any local entity.
   Make<TKZLocalEntity>("STONE");

@@ -7,6 +7,8 @@
 #include "base/System/EDebug.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Client/tests/InputControlFixture.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/Panel.h"
 #include "game/Menus/Core/WindowClient.h"
 #include "game/Player/PlayerControl.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -374,3 +376,41 @@ TEST_F(ClientHud, AModalWindowHoldsTheInputWhileItShows) {
 }
 
 }  // namespace client_window_services_tests
+
+// The player image's counter messages reach the HUD through the client: the
+// information window pops its gold panel up with the image's value.
+TEST_F(ClientHud, CounterMessagesPopTheInformationWindowsPanels) {
+  ASSERT_GE(RegisterWidgetClasses(), 0);
+  {
+    TintManager widgets;
+    widgets.AddRef();
+    TEObjectList trees;
+    TERef main, gold;
+    main.Adopt(new TintPanel);
+    main.As<TintComponent>()->SetName("MainPnl");
+    gold.Adopt(new TintPanel);
+    gold.As<TintComponent>()->SetName("GoldPnl");
+    trees.Add(main.Get());
+    trees.Add(gold.Get());
+    widgets.Bind(&trees, nullptr);
+    TVorthaneInfoWindow& info = client.hud.info;
+    ASSERT_EQ(info.BindComponents(&widgets), 0);
+    image->hud.gold = 50;
+    client.hud.Bind(image, &client);
+    info.Show();
+    image->hud.gold = 80;
+    client.HandlePlayerCameraCommand(TPlayerI::kGoldChanged, nullptr, 0);
+    EXPECT_EQ(info.GetCounter(TVorthaneInfoWindow::kGold).start, 50);
+    EXPECT_EQ(info.GetCounter(TVorthaneInfoWindow::kGold).target, 80);
+    EXPECT_EQ(info.GetSlot(0).panel, gold.Get());
+    image->hud.fairyGems = 3;
+    client.HandlePlayerCameraCommand(TPlayerI::kFairyGemsChanged, nullptr, 0);
+    EXPECT_EQ(info.GetCounter(TVorthaneInfoWindow::kFairyGems).target, 3);
+    client.hud.Bind(nullptr);
+    info.UnbindComponents();
+    info.SetRootComponent(nullptr);
+    main.As<TintComponent>()->DetachAll();
+    gold.As<TintComponent>()->DetachAll();
+  }
+  ShutdownWidgetClasses();
+}

@@ -10,6 +10,8 @@
 #include "base/Text/EDictionary.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Client/ClientScene.h"
+#include "render/Device/REDevice.h"
+#include "render/Device/REHelpers.h"
 #include "game/App/Engine/CoreClasses.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/FollowCamera.h"
@@ -235,7 +237,7 @@ TEST_F(ClientSceneTest, CutScenesHideTheHudAndRestoreItsFlag) {
   EXPECT_TRUE(scene.IsCutSceneRunning());
   EXPECT_EQ(scene.speech.speechId, -1) << "a running line stops";
   EXPECT_EQ(scene.flags & TScene::kFlagHud, 0u);
-  EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.075f);
+  EXPECT_FLOAT_EQ(scene.letterbox.topTarget, 0.075f);
   EXPECT_FALSE(client.hudShown);
   EXPECT_EQ(client.cameraManager->GetActiveCamera(), client.cameraManager->GetCutSceneCamera());
   // The scene's start and the cut-scene camera's activation each ask.
@@ -250,7 +252,7 @@ TEST_F(ClientSceneTest, CutScenesHideTheHudAndRestoreItsFlag) {
   EXPECT_NE(scene.flags & TScene::kFlagHud, 0u);
   EXPECT_TRUE(client.hudShown);
   EXPECT_EQ(client.cameraManager->GetActiveCamera(), client.cameraManager->GetFollowCamera());
-  EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.0f);
+  EXPECT_FLOAT_EQ(scene.letterbox.topTarget, 0.0f);
 }
 
 TEST_F(ClientSceneTest, MalformedGameMessagesChangeNothing) {
@@ -290,7 +292,7 @@ TEST_F(ClientSceneTest, MalformedGameMessagesChangeNothing) {
   EXPECT_FALSE(scene.cutSceneFade.active);
   EXPECT_FALSE(scene.IsCutSceneRunning());
   EXPECT_EQ(scene.choice, 0);
-  EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.0f);
+  EXPECT_FLOAT_EQ(scene.letterbox.topTarget, 0.0f);
   EXPECT_TRUE(sound.streams.empty());
 }
 
@@ -697,4 +699,61 @@ TEST(ClientSceneWater, TheReflectionSwitchReachesTheWater) {
   EXPECT_EQ(0, water.reflection);
   scene.LeaveSplitScreen();
   EXPECT_EQ(1, water.reflection);
+}
+
+namespace {
+
+// The rectangles a frame fills.
+class FillRecorder : public TREDevice {
+ public:
+  HRESULT FillRectangle(const TRERect& rect, uint32_t colour) override {
+    fills.push_back(rect);
+    colours.push_back(colour);
+    return 0;
+  }
+  std::vector<TRERect> fills;
+  std::vector<uint32_t> colours;
+};
+
+}  // namespace
+
+// The bars message grows both bars to full height in the next frame at the
+// default rate; targets are clamped; a lower target shrinks at once.
+TEST_F(ClientSceneTest, LetterboxBarsFollowTheirTargets) {
+  const float amount = 10.0f;  // x 0.15 = 1.5: clamped to 1
+  scene.HandleMessage(kSceneLetterbox, &amount, 4);
+  EXPECT_FLOAT_EQ(scene.letterbox.topTarget, 1.0f);
+  EXPECT_FLOAT_EQ(scene.letterbox.top, 0.0f);
+  Frame(33000);
+  EXPECT_FLOAT_EQ(scene.letterbox.top, 1.0f);
+  EXPECT_FLOAT_EQ(scene.letterbox.bottom, 1.0f);
+  scene.letterbox.SetTargets(0.1f, -3.0f);
+  EXPECT_FLOAT_EQ(scene.letterbox.top, 0.1f) << "shrinks in the same frame";
+  EXPECT_FLOAT_EQ(scene.letterbox.bottom, 0.0f);
+  EXPECT_FLOAT_EQ(scene.letterbox.bottomTarget, 0.0f);
+
+  // A slow rate: 0.5 viewport heights a second.
+  scene.letterbox.rate = 0.5f;
+  scene.letterbox.SetTargets(0.3f, 0.2f);
+  Frame(200000);
+  EXPECT_NEAR(scene.letterbox.top, 0.2f, 1e-6f);
+  EXPECT_NEAR(scene.letterbox.bottom, 0.1f, 1e-6f);
+}
+
+TEST(LetterboxBars, DrawFillsTheBarsOfTheViewportAndNothingAtZero) {
+  FillRecorder device;
+  device.viewport = {0, 800, 0, 600, 0.0f, 1.0f};
+  TLetterboxBars bars;
+  bars.Draw(&device);
+  EXPECT_TRUE(device.fills.empty());
+  bars.SetTargets(0.1f, 0.25f);
+  bars.Advance(1000000);
+  bars.Draw(&device);
+  ASSERT_EQ(device.fills.size(), 2u);
+  EXPECT_EQ(device.fills[0].bottom, 60);
+  EXPECT_EQ(device.fills[0].right, 800);
+  EXPECT_EQ(device.fills[1].top, 450);
+  EXPECT_EQ(device.fills[1].bottom, 600);
+  EXPECT_EQ(device.colours[1], 0xFF000000u);
+  EXPECT_TRUE(bars.IsCinematic());
 }

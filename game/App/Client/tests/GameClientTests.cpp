@@ -239,11 +239,11 @@ TEST_F(GameClient, TeleportFadeAndDeathCountdown) {
   g_fadeNow = 1000 + 600001;
   client.Update(TKZClientFrameRecord());
   EXPECT_EQ(client.endGameWindow.opens, 1);
-  client.endGameWindow.Hide();
-  client.endGameWindow.opened = false;
-  client.endGameWindow.panelsShown[1] = true;
   client.Update(TKZClientFrameRecord());
-  EXPECT_EQ(client.endGameWindow.opens, 1);
+  EXPECT_EQ(client.endGameWindow.opens, 1) << "once until hidden";
+  client.endGameWindow.Hide();
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.endGameWindow.opens, 2);
 
   client.ArmDeathCountdown(0.75f);
   client.Update(half);
@@ -455,8 +455,10 @@ TEST(GameClientParts, TheListsWindowsTakeOptionOneAndLeaveTheManagerWithTheClien
     for (TGameWindow* window : windows) EXPECT_EQ(window->windowOption, TClient::kListWindowOption);
     EXPECT_EQ(client.transitionWindow.windowOption, 0) << "not a window of the list";
     client.AttachWindows(&manager);
-    // The list, the transition text and the message box.
-    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 2);
+    // The list, the transition text, the HUD's minion and information
+    // windows and the message box.
+    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 4);
+    EXPECT_EQ(client.hud.info.GetManager(), &manager);
     EXPECT_EQ(client.questMessageWindow.GetManager(), &manager);
     EXPECT_EQ(client.messageBox.GetManager(), &manager);
     client.AttachWindows(nullptr);

@@ -144,8 +144,8 @@ TEST_F(InputControlBase, SelectionSendsAndShowsUnlessTheLocationOrTheImageForbid
   EXPECT_EQ(select->values[0], 2);
   EXPECT_EQ(select->values[1], 1);
   EXPECT_EQ(select->values[2], 2);
-  EXPECT_EQ(client.minionWindow.kind, 1);
-  EXPECT_EQ(client.minionWindow.variant, 2);
+  EXPECT_EQ(client.minionWindow.GetSelectedType(), 1);
+  EXPECT_EQ(client.minionWindow.GetSelectedVariant(), 2);
 
   control->SelectMinions(2, 4, 0);
   EXPECT_TRUE(Sent().empty()) << "green is not available";

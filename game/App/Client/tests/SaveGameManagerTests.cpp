@@ -185,8 +185,9 @@ TEST_F(ThreadedSaveSlots, SlotNineSavesToSlotTenAndTheIndexDescribesTheSave) {
   EXPECT_NE(manager()->GetCurrentGame(), nullptr);
   ASSERT_NE(manager()->GetPreparedEntry(), nullptr);
   EXPECT_EQ(manager()->GetPreparedEntry()->slotNumber, 9);
-  EXPECT_EQ(manager()->GetSaveMessageWindow().shows, 1);
-  EXPECT_FALSE(manager()->GetSaveMessageWindow().IsShown());
+  TSaveMessageWindow& notice = manager()->GetSaveMessageWindow();
+  EXPECT_EQ(notice.shows, 1);
+  EXPECT_TRUE(notice.IsHideRequested()) << "the notice stays its minimum time";
   EXPECT_STREQ(client()->messageKey.CStr(), TSaveGameManager::kGameSavedKey);
   EXPECT_EQ(client()->messageLineSeconds, 6.0f);
 }

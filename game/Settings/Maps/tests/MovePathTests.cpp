@@ -59,6 +59,10 @@ TEST_F(MovePathTest, StepsForwardAndBack) {
   EXPECT_EQ(0, at.index);
   EXPECT_FLOAT_EQ(6.0f, at.distance);
   EXPECT_TRUE(path->Retreat(&at, -50.0f, -1)) << "the start of an open path";
+  at = {2, 0.0f};
+  EXPECT_FALSE(path->Retreat(&at, -10.0f, 0));
+  EXPECT_EQ(1, at.index) << "a step back that ends on a point stands on it";
+  EXPECT_EQ(0.0f, at.distance);
   path->PositionAtFraction(&at, 0.75f);
   EXPECT_EQ(1, at.index);
   EXPECT_FLOAT_EQ(5.0f, at.distance);
