@@ -154,7 +154,9 @@ TEST_F(ThreadedSampleBodyTest, TheCratesSettleTheKickedRockRollsAndRestsAndTheir
     const float sine = std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z);
     const float angle = 2.0f * std::atan2(sine, std::fabs(turn.w));
     largestTurn = std::fmax(largestTurn, angle);
-    if (angle > 0.1f) EXPECT_GT(std::fabs(turn.z), 0.9f * sine) << "at tick " << one.tick;
+    if (angle > 0.1f) {
+      EXPECT_GT(std::fabs(turn.z), 0.9f * sine) << "at tick " << one.tick;
+    }
   }
   EXPECT_GT(largestTurn, 1.0f);
 
