@@ -82,6 +82,7 @@
 #include "tools/SampleInteractions.h"
 #include "tools/SampleFlight.h"
 #include "tools/SampleMovers.h"
+#include "tools/SampleBodies.h"
 #include "tools/SampleReactions.h"
 #include "tools/SampleSandworm.h"
 #include "tools/SampleArchers.h"
@@ -1142,6 +1143,7 @@ int Sample(const Args& args) {
         return game ? &game->movePaths : nullptr;
       }))
     return result;
+  if (int result = sample::WriteSampleBodies("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS)) return result;
   // The developer's debug map: the finished sample map under its own name.
   return sample::WriteSampleDebugMap("C:\\Maps\\Sample.vmp");

@@ -72,6 +72,11 @@ if ticks == 4 then
   MoveCharacterToNearestRallyPoint("#1915", "[4495]PATH_RALLY_POINT", 1, 0, 2.0, false)
   AddFormationBreakPoints("#1069", 1)
 end
+-- The fourth tick kicks the rock east of the hill, which has settled by
+-- then, level towards its marker: it rolls west and comes to rest.
+if ticks == 4 then
+  KickPhysicsDriverTowards("SAMPLE_ROCK", "SAMPLE_ROCK_TARGET", 12000, true)
+end
 -- The fifth tick counts the script targets, damages the first to death and
 -- counts the living ones; the layer state it sets reads back.
 if ticks == 5 then

@@ -51,7 +51,7 @@ class ScaledEntity : public TLocalEntity {
   float GetScale() override { return 2.5f; }
 };
 
-TEST_F(DebrisComponents, AnExplosionGoesOutAtTheEntitysPoseAndScale) {
+TEST_F(DebrisComponents, AnExplosionGoesOutAtTheEntitysPoseAndScaleOnlyWithItsOwnResource) {
   g_posted.clear();
   TParticleExplosionComponentE::SetPost(
       [](TKZWorld*, TREModelResource*, const PhysicsPose& pose, TPhysicsParticleExplosionInfo* info, float scale) {
@@ -67,8 +67,16 @@ TEST_F(DebrisComponents, AnExplosionGoesOutAtTheEntitysPoseAndScale) {
   ASSERT_EQ(r.CreateComponent(made), 0);
   auto* component = made.As<TParticleExplosionComponentE>();
   ASSERT_NE(component, nullptr);
-  component->BindResource(&r);
   entity->AddComponent(component);
+  // Without a resource, or with one of another kind: nothing goes out.
+  TPhysicsFragmentsComponentR other;
+  for (TKZEComponentR* bound :
+       {static_cast<TKZEComponentR*>(nullptr), static_cast<TKZEComponentR*>(&other)}) {
+    component->BindResource(bound);
+    component->Execute();
+  }
+  EXPECT_TRUE(g_posted.empty());
+  component->BindResource(&r);
   component->Execute();
   TParticleExplosionComponentE::SetPost(nullptr);
   ASSERT_EQ(g_posted.size(), 1u);

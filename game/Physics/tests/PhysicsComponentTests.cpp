@@ -155,6 +155,7 @@ TEST_F(PhysicsComponents, ContactsAreIgnoredForTheIgnoreTimeThenRaiseTheirEvents
   const Case cases[] = {
       {&terrain, {0.0f, 0.9f, 0.436f}, 59}, {&terrain, {0.0f, 0.5f, 0.866f}, 60}, {&block, {0.0f, -0.8f, 0.6f}, 59},
       {&block, {1.0f, 0.0f, 0.0f}, 60},     {&character, {0.0f, 1.0f, 0.0f}, 61}, {rock, {0.0f, 1.0f, 0.0f}, 62},
+      {&terrain, {0.0f, 0.77f, 0.638f}, 60},  // a ground hit must be steeper than 0.77
   };
   for (const Case& c : cases) {
     rock->events.clear();
@@ -371,7 +372,8 @@ TEST_F(FloatingDrivers, CarryOverIsClampedAndZeroStartsStill) {
   struct Case {
     float typed, stored;
   };
-  for (const Case& c : {Case{1.5f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.25f, 0.25f}}) {
+  for (const Case& c : {Case{1.5f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.25f, 0.25f},
+                        Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
     ASSERT_TRUE(SetObjectProperty(floater, "Velocity Carry Over", PropertyWordFromFloat(c.typed)));
     EXPECT_EQ(floater->velocityCarryOver, c.stored) << c.typed;
   }
@@ -456,7 +458,8 @@ TEST_F(BulletDrivers, ALevelKickTowardsATargetRollsTheRockAlongTheGround) {
 namespace physicscomponenttests {
 
 // The render side's presence messages: 24 on creation with the kind's
-// flags, 25 on release unless the presence is persistent.
+// flags and the entity's pose, 25 on release unless the presence is
+// persistent.
 TEST_F(PhysicsComponents, PresencesTellTheRenderSideAndAPersistentOneIsNeverRemoved) {
   TKZCore core;
   ASSERT_EQ(core.GetRings().SetUpViewRing(), S_OK);
@@ -466,6 +469,7 @@ TEST_F(PhysicsComponents, PresencesTellTheRenderSideAndAPersistentOneIsNeverRemo
     std::vector<int32_t> types;
     std::vector<uint8_t> flags;
     std::vector<int32_t> ids;
+    std::vector<TPresenceAddRecord> records;
   };
   auto drain = [&core](Seen* seen) {
     core.GetRings().ProcessViewMessages(
@@ -477,6 +481,7 @@ TEST_F(PhysicsComponents, PresencesTellTheRenderSideAndAPersistentOneIsNeverRemo
             std::memcpy(&record, payload, sizeof record);
             s->flags.push_back(record.flags);
             s->ids.push_back(record.entityId);
+            s->records.push_back(record);
           }
         },
         seen);
@@ -497,7 +502,16 @@ TEST_F(PhysicsComponents, PresencesTellTheRenderSideAndAPersistentOneIsNeverRemo
       List<TPhysicsMovingPresenceComponentR>();
     else
       List<TPhysicsStaticPresenceComponentR>();
-    EventObject* object = Place();
+    // Turned with four distinct parts: each lands in its own slot.
+    TERef held = Adopted(new EventObject);
+    auto* object = held.As<EventObject>();
+    ASSERT_EQ(object->BindResource(&resource), 0);
+    TKZTransform at;
+    at.position = {2.0f, 1.5f, 3.0f};
+    const float n = std::sqrt(30.0f);
+    at.rotation = {1.0f / n, 2.0f / n, 3.0f / n, 4.0f / n};
+    object->SetWorldTransform(at, true);
+    ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(object), 0);
     world.GetEntityManager().GetRoot().RemoveEntity(object);
     Seen seen;
     drain(&seen);
@@ -505,6 +519,14 @@ TEST_F(PhysicsComponents, PresencesTellTheRenderSideAndAPersistentOneIsNeverRemo
     ASSERT_EQ(seen.flags.size(), 1u);
     EXPECT_EQ(seen.flags[0], c.flags);
     EXPECT_EQ(seen.ids[0], object->id);
+    const TPresenceAddRecord& record = seen.records[0];
+    const TKZTransform& placed = object->GetWorldTransform();
+    EXPECT_EQ(std::vector<float>(record.position, record.position + 3),
+              (std::vector<float>{placed.position.x, placed.position.y, placed.position.z}));
+    EXPECT_EQ(
+        std::vector<float>(record.rotation, record.rotation + 4),
+        (std::vector<float>{placed.rotation.x, placed.rotation.y, placed.rotation.z, placed.rotation.w}));
+    componentworld::TakeOut(world, held);
   }
   ReleaseSimulationThread();
   world.SetCore(nullptr);

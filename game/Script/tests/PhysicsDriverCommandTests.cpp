@@ -97,4 +97,22 @@ TEST_F(PhysicsDriverCommandTest, NoDriverOrNoActorIsReportedAndPushesNothing) {
   }
 }
 
+// The script's numbers arrive saturated, finite; only a direction beyond
+// the float range (the entities at its two ends) makes a force that is not
+// finite. It is refused as such before the driver sees it, with that one
+// report; like every kick, the command returns nothing.
+TEST_F(PhysicsDriverCommandTest, AForceThatIsNotFiniteIsReportedOnceAndPushesNothing) {
+  rock->worldTransform.position.x = -3.0e38f;
+  Make<TLocalEntity>("far", 3.0e38f);
+  int32_t refused = 0;
+  for (const char* call : {"KickPhysicsDriverTowards('rock', 'far', 10, false)",
+                           "KickPhysicsDriverTowards('rock', 'far', 10, true)"}) {
+    EXPECT_EQ(Number(std::string("#{") + call + "}"), 0.0) << call << ": no results";
+    ++refused;
+    EXPECT_EQ(Reports("KickPhysicsDriverTowards failed for rock, force is not finite"), refused) << call;
+    EXPECT_EQ(Reports("failed for"), refused) << call << ": no other report";
+  }
+  EXPECT_EQ(actor.pushes, 0);
+}
+
 }  // namespace physics_driver_command_tests

@@ -123,6 +123,8 @@
 #include "testsupport/SampleAttach.h"
 #include "testsupport/SamplePursuit.h"
 #include "testsupport/SampleMovers.h"
+#include "testsupport/SampleBodies.h"
+#include "game/Physics/FloatingDriver.h"
 #include "testsupport/SampleScriptMoves.h"
 #include "testsupport/SampleFire.h"
 #include "testsupport/SampleStates.h"
@@ -2186,6 +2188,55 @@ TEST_F(QAPictures, TheQAKeyOpensTheMenuAndShowFpsLightsItsRow) {
   TELocalizedString(client->frameRateWindow.GetLabel()->text).ToUtf8(counter, sizeof counter);
   EXPECT_STREQ(counter, "10 FPS");
   run_->ExpectPicture("QAMenuShowFps", true, 0.01);
+}
+
+// The barrel in the basin, on a run of its own (the ticks it waits would
+// move the shared run's later pictures): dropped above the water by its
+// floating driver, it has fallen in, dropped its body and bobbed to rest
+// under the surface; pictured through the client's fixed camera south-east
+// of it, the basin's water about it.
+class BodyPictures : public OwnSampleRun<BodyPictures> {};
+
+struct FloatWatch {
+  std::mutex lock;
+  bool settled = false;  // floating, its bob at rest
+  TEVector3 at = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheBarrel(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* barrel = dynamic_cast<TCustomOE*>(world->GetEntityManager().FindEntityById(sample::kFloatingBarrelId));
+  auto* floater = barrel ? dynamic_cast<TWaterFloaterPhysicsDriverCE*>(FindPhysicsDriver(barrel)) : nullptr;
+  if (!floater) return;
+  auto* seen = static_cast<FloatWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->settled = floater->IsFloating() && !floater->GetFirstActor() && floater->bobValue.IsAtRest();
+  seen->at = barrel->GetWorldTransform().position;
+}
+
+TEST_F(BodyPictures, TheBarrelFloatsInTheBasin) {
+  TPCRenderDisplay& display = run_->Display();
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_TRUE(client && client->cameraManager);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  FloatWatch seen;
+  TEVector3 at;
+  ASSERT_TRUE(WatchTicksUntil(*run_, &WatchTheBarrel, seen, &FloatWatch::settled, &FloatWatch::at, &at))
+      << "the barrel fell into the water and settled there";
+  EXPECT_NEAR(at.y, sample::kWaterLevel + sample::kFloatingBarrelOffset, 0.01f);
+  EXPECT_NEAR(at.x, sample::kFloatingBarrelPosition[0], 0.3f);
+  EXPECT_NEAR(at.z, sample::kFloatingBarrelPosition[2], 0.3f);
+  StartFixedCamera(client, {at.x + 3.0f, sample::kWaterLevel + 2.0f, at.z - 4.0f}, {at.x, at.y + 0.4f, at.z}, 1.0f);
+  for (int32_t frame = 0; frame < 10; ++frame) run_->Frame();
+  auto* image = dynamic_cast<TKZLocalImage*>(scene->GetImageManager().FindImageById(sample::kFloatingBarrelId));
+  ASSERT_NE(image, nullptr);
+  EXPECT_NEAR(image->transform.position.y, at.y, 0.01f) << "drawn where it floats";
+  int32_t listed = 0;
+  for (TKZImage* listedImage : scene->GetImageManager().GetRenderList())
+    listed += listedImage == static_cast<TKZImage*>(image);
+  EXPECT_EQ(listed, 1) << "the barrel is listed for drawing";
+  run_->ExpectPicture("BarrelAfloat", true, 0.01);
+  client->cameraManager->StopFixed();
 }
 
 }  // namespace
