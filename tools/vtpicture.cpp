@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
   testsupport::PictureTolerance tolerance;
   if (argc == 8) tolerance.channel = std::atoi(argv[7]);
   for (int32_t i = 0; boxed && i < 4; ++i) box[i] = std::atoi(argv[3 + i]);
-  if ((argc != 3 && !boxed) || (boxed && (box[0] < 0 || box[1] < 0 || box[2] <= box[0] || box[3] <= box[1] || tolerance.channel < 0 ||
-                               tolerance.channel > 255))) {
+  if ((argc != 3 && !boxed) || (boxed && (box[0] < 0 || box[1] < 0 || box[2] <= box[0] || box[3] <= box[1] ||
+                                          tolerance.channel < 0 || tolerance.channel > 255))) {
     std::fprintf(stderr, "usage: vtpicture SHOT.bmp REFERENCE.png [LEFT TOP RIGHT BOTTOM [CHANNEL]]\n");
     return 2;
   }
@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
           pixels.pixels[static_cast<size_t>(y) * pixels.width + x] = 0x303030;
   // The share of pixels allowed beyond the tolerance is the box's own.
   if (boxed && pixels.width > 0 && pixels.height > 0) {
-    const double inside = static_cast<double>(std::min(box[2], pixels.width) - std::min(box[0], pixels.width)) *
-                          (std::min(box[3], pixels.height) - std::min(box[1], pixels.height));
+    const double inside =
+        static_cast<double>(std::min(box[2], pixels.width) - std::min(box[0], pixels.width)) *
+        (std::min(box[3], pixels.height) - std::min(box[1], pixels.height));
     tolerance.beyondShare *= inside / (static_cast<double>(pixels.width) * pixels.height);
   }
   const std::string failure = testsupport::MatchPicture(pixels, argv[2], tolerance);
