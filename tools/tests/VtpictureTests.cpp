@@ -39,7 +39,8 @@ class Vtpicture : public ::testing::Test {
     std::vector<uint32_t> argb(pixels_);
     std::vector<uint8_t> bmp;
     ASSERT_TRUE(plat::gfx::EncodeBmp(
-        {kEdge, kEdge, plat::gfx::kFormatX8R8G8B8, kEdge * 4, reinterpret_cast<uint8_t*>(argb.data())}, &bmp));
+        {kEdge, kEdge, plat::gfx::kFormatX8R8G8B8, kEdge * 4, reinterpret_cast<uint8_t*>(argb.data())},
+        &bmp));
     std::ofstream(folder_ + "/Shot.bmp", std::ios::binary)
         .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
   }
