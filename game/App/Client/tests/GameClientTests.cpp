@@ -456,10 +456,12 @@ TEST(GameClientParts, TheListsWindowsTakeOptionOneAndLeaveTheManagerWithTheClien
     EXPECT_EQ(client.transitionWindow.windowOption, 0) << "not a window of the list";
     client.AttachWindows(&manager);
     // The list, the transition text, the frame rate counter, the HUD's
-    // minion and information windows and the message box.
-    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 5);
+    // minion, information and two chat windows and the message box.
+    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 7);
     EXPECT_EQ(client.frameRateWindow.GetManager(), &manager);
     EXPECT_EQ(client.hud.info.GetManager(), &manager);
+    EXPECT_EQ(client.hud.chatInput.GetManager(), &manager);
+    EXPECT_EQ(client.hud.chatOutput.GetManager(), &manager);
     EXPECT_EQ(client.questMessageWindow.GetManager(), &manager);
     EXPECT_EQ(client.messageBox.GetManager(), &manager);
     client.AttachWindows(nullptr);
