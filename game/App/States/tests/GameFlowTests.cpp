@@ -217,7 +217,8 @@ TEST_F(GameStates, AQuickMatchNamesItsLocalPlayerBeforeItPublishesIt) {
   game_->SetPhase(TGameSS::kIdle);
   game_->SetQuickMatch("Sample.vmp", kNetworkCommandQuickJoin);
   game_->StartFromPendingMap();
-  EXPECT_EQ("SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER1", player.name) << "the first player's label, untranslated here";
+  EXPECT_EQ("SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER1", player.name)
+      << "the first player's label, untranslated here";
   SetLocalPlayers(nullptr);
 }
 
