@@ -308,6 +308,9 @@ if [ -n "${VT_PICTURE_TOOL:-}" ] && [ -n "${VT_PICTURE_DATA:-}" ] && command -v 
   order=$(grep -o 'Chat line added\|Chat lines all gone\|Screenshot "chat-gone"' "$scratch/chat-join.err" | uniq | tr '\n' ,)
   [ "$order" = 'Chat line added,Chat lines all gone,Screenshot "chat-gone",' ] ||
     fail "the joiner's line did not come once and go before the second screenshot ($order)"
+  # The session's players as the host announced them, each by its name.
+  grep -q "Match players ${player_name[host]}, ${player_name[join]}\$" "$scratch/chat-join.err" ||
+    fail "the joiner's match players are not the two named ones"
   same_logs chat
   quit_tick=$saved_quit
   [ $failed = $before ] && echo "ok [chat]" || show
