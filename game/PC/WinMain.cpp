@@ -547,6 +547,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   if (matchOptions.role != TKZNetMatchOptions::kNone)
     display.SetQuickMatchCommand(matchOptions.role == TKZNetMatchOptions::kHost ? kNetworkCommandQuickHost
                                                                                 : kNetworkCommandQuickJoin);
+  display.SetQuickMatchPlayerName(matchOptions.playerName.c_str());
   g_inSizeMove = false;
   g_sizeChanged = false;
 

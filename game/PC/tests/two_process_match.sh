@@ -97,6 +97,9 @@ scripted=$((2 * $(grep -c ' 100[0-9] 2$' "$game/script.txt")))
 # and locks on the enemy creature: its moves reach both simulations alike. In
 # a driven match the script's numbers are the match's closed ticks.
 printf '500 key W 1\n530 key W 0\n540 key LeftShift 1\n570 key LeftShift 0\n' >"$game/keys.txt"
+# Each station's player goes into the match by its name (the menus give the
+# profile's): the host's heads its chat lines on the joiner.
+declare -A player_name=([host]=Aldric [join]=Brenna)
 
 # A UDP port nothing on this machine uses, so parallel runs do not collide.
 free_port() {
@@ -128,7 +131,8 @@ play() {
     [ $role = host ] && extra=(--input-script keys.txt)
     [ $role = join ] && extra=("$@")
     (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
-       timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 100 \
+       timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --player-name "${player_name[$role]}" \
+       --net-port "$port" --net-time-scale 100 \
        --net-script script.txt --checksum-log "$name-$role.log" --quit-tick "$quit_tick" "${extra[@]}" \
        >"$scratch/$name-$role.out" 2>"$scratch/$name-$role.err"
      echo $? >"$scratch/$name-$role.code") &
@@ -248,8 +252,8 @@ done
 # "hello" and sends it (Enter). The joiner is drawn for real, on a virtual X
 # server with the software GL, at fixed 33 ms frames: 20 frames after the
 # line showed in its chat output its screenshot's first chat row matches the
-# reference picture (quick matches' players have no names: the row reads
-# ": hello"; only the row is compared, with a channel tolerance above the
+# reference picture (the row reads "Aldric: hello", the host's player's
+# name and its line; only the row is compared, with a channel tolerance above the
 # changes of the scene behind the translucent panel, since which ticks the
 # joiner drew by then follows the machine's load). 200 frames after the line
 # showed (6.6 s of frames, past its 5 s) the line is gone: the joiner's
@@ -274,8 +278,8 @@ if [ -n "${VT_PICTURE_TOOL:-}" ] && [ -n "${VT_PICTURE_DATA:-}" ] && command -v 
   port=$(free_port)
   pids=()
   (cd "$game" && XDG_RUNTIME_DIR=$scratch/host XDG_DOCUMENTS_DIR=$scratch/host/docs VT_DEBUG_OUTPUT=1 \
-     timeout "$limit" "$program" --headless --map Sample.vmp --quick-host --net-port "$port" --net-time-scale 100 \
-     --net-script script.txt --checksum-log chat-host.log --quit-tick "$quit_tick" --input-script chat.txt \
+     timeout "$limit" "$program" --headless --map Sample.vmp --quick-host --player-name "${player_name[host]}" \
+     --net-port "$port" --net-time-scale 100 --net-script script.txt --checksum-log chat-host.log --quit-tick "$quit_tick" --input-script chat.txt \
      >"$scratch/chat-host.out" 2>"$scratch/chat-host.err"
    echo $? >"$scratch/chat-host.code") &
   pids+=($!)
@@ -284,7 +288,7 @@ if [ -n "${VT_PICTURE_TOOL:-}" ] && [ -n "${VT_PICTURE_DATA:-}" ] && command -v 
   (cd "$game" && XDG_RUNTIME_DIR=$scratch/join XDG_DOCUMENTS_DIR=$scratch/join/docs VT_DEBUG_OUTPUT=1 \
      LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 \
      timeout "$limit" xvfb-run -a -s "-screen 0 800x600x24" "$program" --map Sample.vmp --quick-join \
-     --net-port "$port" --net-time-scale 100 --net-script script.txt --checksum-log chat-join.log \
+     --player-name "${player_name[join]}" --net-port "$port" --net-time-scale 100 --net-script script.txt --checksum-log chat-join.log \
      --quit-tick "$quit_tick" --fixed-frame-step 33 --screenshot-after-chat 20 chat-shown \
      --screenshot-after-chat 200 chat-gone >"$scratch/chat-join.out" 2>"$scratch/chat-join.err"
    echo $? >"$scratch/chat-join.code") &
@@ -304,6 +308,9 @@ if [ -n "${VT_PICTURE_TOOL:-}" ] && [ -n "${VT_PICTURE_DATA:-}" ] && command -v 
   order=$(grep -o 'Chat line added\|Chat lines all gone\|Screenshot "chat-gone"' "$scratch/chat-join.err" | uniq | tr '\n' ,)
   [ "$order" = 'Chat line added,Chat lines all gone,Screenshot "chat-gone",' ] ||
     fail "the joiner's line did not come once and go before the second screenshot ($order)"
+  # The session's players as the host announced them, each by its name.
+  grep -q "Match players ${player_name[host]}, ${player_name[join]}\$" "$scratch/chat-join.err" ||
+    fail "the joiner's match players are not the two named ones"
   same_logs chat
   quit_tick=$saved_quit
   [ $failed = $before ] && echo "ok [chat]" || show
