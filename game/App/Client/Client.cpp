@@ -1434,8 +1434,10 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
       if (!found || !found->IsKindOf(TMinionI::kClassId)) break;
       questState = 4;
       minionInfoWindow.FadeIn((1.0f - minionInfoWindow.opacity) * 0.5f);
-      minionInfoWindow.minion = found;
-      minionInfoWindow.value = data.values[1];
+      // {entity, name number}: the second word, not a float.
+      int32_t nameNumber = 0;
+      if (data.data && data.length >= 8) std::memcpy(&nameNumber, static_cast<const uint8_t*>(data.data) + 4, 4);
+      minionInfoWindow.SetMinion(static_cast<TMinionI*>(found), nameNumber);
       break;
     }
     case 7:
