@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "base/System/EDebug.h"
 #include "base/System/ETime.h"
@@ -1342,12 +1343,31 @@ void TClient::OpenQAWindow() {
     hud.FadeOut(0.0f);
     hud.shown = false;
   }
+  // The message-area pop-up goes too; it comes back with the menu's close
+  // when the quest message state still names it.
+  qaHiddenPopup = nullptr;
+  if (TWindow* popup = MessageAreaWindow(); popup && popup->IsShown()) {
+    popup->Hide();
+    qaHiddenPopup = popup;
+  }
   qaWindow.SetCloseCallback(hudWasShown ? &TClient::OnQAWindowClosedShowHud : &TClient::OnQAWindowClosed, this);
+}
+
+TWindow* TClient::MessageAreaWindow() {
+  switch (questState) {
+    case 1:
+    case 2: return &questMessageWindow;
+    case 3: return &tutorialMessageWindow;
+    case 4: return &minionInfoWindow;
+    default: return nullptr;
+  }
 }
 
 int32_t TClient::OnQAWindowClosed(TWindow*, void* userData) {
   auto* client = static_cast<TClient*>(userData);
   if (client->promptWindow == &client->qaWindow) client->promptWindow = nullptr;
+  TWindow* popup = std::exchange(client->qaHiddenPopup, nullptr);
+  if (popup && !client->hudHidden && client->MessageAreaWindow() == popup) popup->Show();
   return 0;
 }
 

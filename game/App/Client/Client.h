@@ -414,6 +414,11 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   // The QA key: the QA menu opens only while cheats are allowed (the
   // setting "QACheats") and never in a network game.
   void OpenQAWindow();
+  // The pop-up of the shared message area that the quest message state
+  // names (quest message, tutorial message or minion info), or null.
+  TWindow* MessageAreaWindow();
+  // The message-area pop-up the QA menu hid while it shows, or null.
+  TWindow* qaHiddenPopup = nullptr;
   static int32_t OnQAWindowClosed(TWindow* window, void* userData);
   static int32_t OnQAWindowClosedShowHud(TWindow* window, void* userData);
   // Which QA switches are on, as the QA menu highlights them.

@@ -281,6 +281,45 @@ TEST_F(ClientHud, TheQAWindowOpensOnlyWithCheatsOnAndOffline) {
   SetConsoleScriptsAllowed(false);
 }
 
+// Over the message area's pop-up that the quest message state names, the QA
+// menu hides it while it shows and brings it back on closing, unless the
+// state moved on meanwhile.
+TEST_F(ClientHud, TheQAWindowHidesTheMessageAreasPopUpWhileItShows) {
+  SetConsoleScriptsAllowed(true);
+  struct Case {
+    int32_t questState;
+    TWindow* popup;
+    int32_t stateMeanwhile;
+    bool back;
+  };
+  const Case cases[] = {
+      {1, &client.questMessageWindow, 1, true},    {2, &client.questMessageWindow, 2, true},
+      {3, &client.tutorialMessageWindow, 3, true}, {4, &client.minionInfoWindow, 4, true},
+      {4, &client.minionInfoWindow, 0, false},     {3, &client.tutorialMessageWindow, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.questState << " then " << c.stateMeanwhile);
+    client.questState = c.questState;
+    c.popup->Show();
+    client.OpenQAWindow();
+    ASSERT_TRUE(client.qaWindow.IsShown());
+    EXPECT_FALSE(c.popup->IsShown());
+    client.questState = c.stateMeanwhile;
+    client.CancelPrompt();
+    EXPECT_FALSE(client.qaWindow.IsShown());
+    EXPECT_EQ(c.popup->IsShown(), c.back);
+    c.popup->Hide();
+  }
+  // A pop-up the state does not name stays as it is.
+  client.questState = 0;
+  client.minionInfoWindow.Show();
+  client.OpenQAWindow();
+  EXPECT_TRUE(client.minionInfoWindow.IsShown());
+  client.CancelPrompt();
+  client.minionInfoWindow.Hide();
+  SetConsoleScriptsAllowed(false);
+}
+
 // The chat input opens only in a network game; open, the next toggle sends a
 // text that is not empty to the network chat and closes it. (Without a
 // running network thread the chat command is logged as lost instead of
