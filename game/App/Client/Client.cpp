@@ -1157,6 +1157,19 @@ void TClient::TutorialHide() {
 }
 
 void TClient::QuestShow(const char* text) {
+  QuestShowState();
+  questMessageWindow.text = text ? text : "";
+  // A plain text reaches the pop-up's queue as a plain message; the
+  // client's message-area state shows and hides the window.
+  questMessageWindow.AddMessage(this, TELocalizedString::FromUtf8(questMessageWindow.text.c_str()));
+}
+
+void TClient::QuestEvent(int32_t code, const TAbstractQuestSettings& quest) {
+  QuestShowState();
+  questMessageWindow.AddQuestEvent(this, code, quest);
+}
+
+void TClient::QuestShowState() {
   if (questState == 3) {
     if (!hudHidden) {
       tutorialMessageWindow.Hide();
@@ -1167,10 +1180,6 @@ void TClient::QuestShow(const char* text) {
     if (!hudHidden) questMessageWindow.FadeIn(1.0f);
     questState = 1;
   }
-  questMessageWindow.text = text ? text : "";
-  // The text the image names reaches the pop-up's queue as a plain message;
-  // the client's message-area state shows and hides the window.
-  questMessageWindow.AddMessage(this, TELocalizedString::FromUtf8(questMessageWindow.text.c_str()));
 }
 
 void TClient::QuestHide() {
@@ -1422,10 +1431,25 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
       announceWindow.frameShown = true;
       break;
     }
-    case 11: QuestShow(data.text); break;
+    case 11: {
+      // A quest's or task's state changed: {state, counter, settings}.
+      TQuestNotification quest{};
+      if (!data.data || data.length < static_cast<int32_t>(sizeof quest)) break;
+      std::memcpy(&quest, data.data, sizeof quest);
+      if (quest.settings) QuestEvent(quest.state, *quest.settings);
+      break;
+    }
     case 12: QuestHide(); break;
     case 13: AddPlayRequest(kRequestEndDemo); break;
     case 14: hud.minion.ShowMaxMinions(data.value); break;
+    case 15: {
+      // A quest's or task's counter changed: {state, counter, settings}.
+      TQuestNotification quest{};
+      if (!data.data || data.length < static_cast<int32_t>(sizeof quest)) break;
+      std::memcpy(&quest, data.data, sizeof quest);
+      if (quest.settings) hud.info.ShowQuestCounter(quest.counter, *quest.settings);
+      break;
+    }
     case 16:
       if (buyableWindow.IsShown()) buyableWindow.Accept();
       announceWindow.frameShown = true;
@@ -1439,7 +1463,8 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
         spawningPitWindow.Show();
       break;
     case 19:
-      questMessageWindow.text = data.text ? data.text : "";
+      // The level script drops the quest messages.
+      questMessageWindow.Clear();
       QuestHide();
       break;
     case 20: {
