@@ -151,8 +151,7 @@ TEST(PlayerImage, ThePlayersRecordIsReadOnlyThroughTheInstalledLockAndTheLockTak
 // not list, and camera messages, reach no listener.
 void Record(void* user, int32_t event, const TPlayerImageEvent& data) {
   auto* log = static_cast<std::vector<std::string>*>(user);
-  log->push_back(std::to_string(event) + ":" + std::to_string(data.length) + ":" + std::to_string(data.value) +
-                 (data.text ? std::string(":") + data.text : std::string()));
+  log->push_back(std::to_string(event) + ":" + std::to_string(data.length) + ":" + std::to_string(data.value));
 }
 
 TEST(PlayerImageMessages, InterfaceEventsReachTheListenersAndOtherNumbersDoNothing) {
