@@ -334,19 +334,13 @@ void TPlayerI::HandleCommand(int32_t command, const void* data, int32_t length) 
     TPlayerImageEvent record;
     record.data = length > 0 ? data : nullptr;
     record.length = length;
-    // The quest events carry a text, ending within their data; the others
-    // words (an entity, a number) or, for 0x2002, three values.
-    const bool textual = event == 11 || event == 19;
-    const std::string text = textual ? TextWithin(data, length) : std::string();
-    if (textual) {
-      record.text = length > 0 ? text.c_str() : nullptr;
-    } else {
-      if (length >= 4) {
-        std::memcpy(&record.value, data, 4);
-        record.entity = record.value;
-      }
-      if (length >= 12) std::memcpy(record.values, data, 12);
+    // Words (an entity, a number; a quest's state leads its notification)
+    // or, for 0x2002, three values; the listener reads the rest.
+    if (length >= 4) {
+      std::memcpy(&record.value, data, 4);
+      record.entity = record.value;
     }
+    if (length >= 12) std::memcpy(record.values, data, 12);
     NotifyListeners(event, record);
     return;
   }

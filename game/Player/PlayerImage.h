@@ -30,13 +30,12 @@ class TCheatManagerI : public TEObject {
 
 
 // What a player image tells its listeners with an interface event (1-20):
-// rumble values, an entity, a number, a text and a location, as the event
+// rumble values, an entity, a number and a location, as the event
 // uses them, and the message's own data (null, 0 without any).
 struct TPlayerImageEvent {
   float values[3] = {0.0f, 0.0f, 0.0f};
   int32_t entity = -1;
   int32_t value = 0;
-  const char* text = nullptr;
   const TLocationData* location = nullptr;
   const void* data = nullptr;
   int32_t length = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "base/System/EDebug.h"
 #include "base/System/ETime.h"
@@ -1156,6 +1157,19 @@ void TClient::TutorialHide() {
 }
 
 void TClient::QuestShow(const char* text) {
+  QuestShowState();
+  questMessageWindow.text = text ? text : "";
+  // A plain text reaches the pop-up's queue as a plain message; the
+  // client's message-area state shows and hides the window.
+  questMessageWindow.AddMessage(this, TELocalizedString::FromUtf8(questMessageWindow.text.c_str()));
+}
+
+void TClient::QuestEvent(int32_t code, const TAbstractQuestSettings& quest) {
+  QuestShowState();
+  questMessageWindow.AddQuestEvent(this, code, quest);
+}
+
+void TClient::QuestShowState() {
   if (questState == 3) {
     if (!hudHidden) {
       tutorialMessageWindow.Hide();
@@ -1166,10 +1180,6 @@ void TClient::QuestShow(const char* text) {
     if (!hudHidden) questMessageWindow.FadeIn(1.0f);
     questState = 1;
   }
-  questMessageWindow.text = text ? text : "";
-  // The text the image names reaches the pop-up's queue as a plain message;
-  // the client's message-area state shows and hides the window.
-  questMessageWindow.AddMessage(this, TELocalizedString::FromUtf8(questMessageWindow.text.c_str()));
 }
 
 void TClient::QuestHide() {
@@ -1342,12 +1352,31 @@ void TClient::OpenQAWindow() {
     hud.FadeOut(0.0f);
     hud.shown = false;
   }
+  // The message-area pop-up goes too; it comes back with the menu's close
+  // when the quest message state still names it.
+  qaHiddenPopup = nullptr;
+  if (TWindow* popup = MessageAreaWindow(); popup && popup->IsShown()) {
+    popup->Hide();
+    qaHiddenPopup = popup;
+  }
   qaWindow.SetCloseCallback(hudWasShown ? &TClient::OnQAWindowClosedShowHud : &TClient::OnQAWindowClosed, this);
+}
+
+TWindow* TClient::MessageAreaWindow() {
+  switch (questState) {
+    case 1:
+    case 2: return &questMessageWindow;
+    case 3: return &tutorialMessageWindow;
+    case 4: return &minionInfoWindow;
+    default: return nullptr;
+  }
 }
 
 int32_t TClient::OnQAWindowClosed(TWindow*, void* userData) {
   auto* client = static_cast<TClient*>(userData);
   if (client->promptWindow == &client->qaWindow) client->promptWindow = nullptr;
+  TWindow* popup = std::exchange(client->qaHiddenPopup, nullptr);
+  if (popup && !client->hudHidden && client->MessageAreaWindow() == popup) popup->Show();
   return 0;
 }
 
@@ -1402,10 +1431,25 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
       announceWindow.frameShown = true;
       break;
     }
-    case 11: QuestShow(data.text); break;
+    case 11: {
+      // A quest's or task's state changed: {state, counter, settings}.
+      TQuestNotification quest{};
+      if (!data.data || data.length < static_cast<int32_t>(sizeof quest)) break;
+      std::memcpy(&quest, data.data, sizeof quest);
+      if (quest.settings) QuestEvent(quest.state, *quest.settings);
+      break;
+    }
     case 12: QuestHide(); break;
     case 13: AddPlayRequest(kRequestEndDemo); break;
     case 14: hud.minion.ShowMaxMinions(data.value); break;
+    case 15: {
+      // A quest's or task's counter changed: {state, counter, settings}.
+      TQuestNotification quest{};
+      if (!data.data || data.length < static_cast<int32_t>(sizeof quest)) break;
+      std::memcpy(&quest, data.data, sizeof quest);
+      if (quest.settings) hud.info.ShowQuestCounter(quest.counter, *quest.settings);
+      break;
+    }
     case 16:
       if (buyableWindow.IsShown()) buyableWindow.Accept();
       announceWindow.frameShown = true;
@@ -1419,7 +1463,8 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
         spawningPitWindow.Show();
       break;
     case 19:
-      questMessageWindow.text = data.text ? data.text : "";
+      // The level script drops the quest messages.
+      questMessageWindow.Clear();
       QuestHide();
       break;
     case 20: {
@@ -1434,8 +1479,10 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
       if (!found || !found->IsKindOf(TMinionI::kClassId)) break;
       questState = 4;
       minionInfoWindow.FadeIn((1.0f - minionInfoWindow.opacity) * 0.5f);
-      minionInfoWindow.minion = found;
-      minionInfoWindow.value = data.values[1];
+      // {entity, name number}: the second word, not a float.
+      int32_t nameNumber = 0;
+      if (data.data && data.length >= 8) std::memcpy(&nameNumber, static_cast<const uint8_t*>(data.data) + 4, 4);
+      minionInfoWindow.SetMinion(static_cast<TMinionI*>(found), nameNumber);
       break;
     }
     case 7:

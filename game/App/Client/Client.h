@@ -28,6 +28,7 @@
 #include "kz/Core/KZClient.h"
 #include "render/Device/REFrustumRecord.h"
 
+class TAbstractQuestSettings;
 class TCameraManager;
 class TDungeonEnemySettingsList;
 class TKZSFXLink;
@@ -153,7 +154,10 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   void RestoreInterface();
   // Quest message states: 0 nothing, 1 quest text, 2 quest text with a
   // tutorial message waiting, 3 tutorial message, 4 minion information.
+  // Quest show with a plain text, and with a quest event (the quest's
+  // state and settings) for the pop-up's queue.
   void QuestShow(const char* text);
+  void QuestEvent(int32_t code, const TAbstractQuestSettings& quest);
   void QuestHide();
   void TutorialShow();
   void TutorialHide();
@@ -414,6 +418,11 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   // The QA key: the QA menu opens only while cheats are allowed (the
   // setting "QACheats") and never in a network game.
   void OpenQAWindow();
+  // The pop-up of the shared message area that the quest message state
+  // names (quest message, tutorial message or minion info), or null.
+  TWindow* MessageAreaWindow();
+  // The message-area pop-up the QA menu hid while it shows, or null.
+  TWindow* qaHiddenPopup = nullptr;
   static int32_t OnQAWindowClosed(TWindow* window, void* userData);
   static int32_t OnQAWindowClosedShowHud(TWindow* window, void* userData);
   // Which QA switches are on, as the QA menu highlights them.
@@ -513,6 +522,8 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   float messageLineSeconds = 0.0f;
 
  private:
+  // The message-area state change of a quest show.
+  void QuestShowState();
   bool compassTexturesLoaded_ = false;
   int32_t compassViewport_[4] = {-1, -1, -1, -1};  // the viewport the compass was laid out on
   // The client's scene as the game's scene, or as the engine's; null when it

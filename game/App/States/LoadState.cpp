@@ -32,6 +32,7 @@ constexpr int32_t kMapStageMessage = 11;
 constexpr float kLoadStateFadeSeconds = 0.5f;
 constexpr float kSceneFadeSeconds = 1.0f;
 constexpr const char* kDefaultPicture = "Vorthane_Legal_ENG.dds";
+constexpr const char* kPleaseWaitKey = "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT";
 
 // The tower map type a location kind stands for in the loading screen's
 // lookup; 0 for the kinds that name a domain and a map.
@@ -353,6 +354,7 @@ void TLoadGS::OnUpdate(int64_t elapsed) {
       if (cancelRequested_ && game && game->GetPhase() != TGameSS::kLeaving) game->ContinueLeave();
       if (!GetEnginePropertyStore()->GetBool(TKZPropertyStore::KeyOf("AllPlayersReady"))) break;
       SetStep(16);
+      CloseWaitBox();
       if (display_) SetFullyFaded(display_->GetDisplayFade());
       if (!game) break;
       if (game->GetPhase() == TGameSS::kLoadingNewGame)
@@ -577,7 +579,16 @@ void TLoadGS::AnnounceReady() {
       }
   }
   PostNetworkThreadCommand(kNetworkCommandMapStarts, nullptr, 0);
-  if (IsNetworked() && client_) client_->ShowMessageBox("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT", 0);
+  if (IsNetworked() && client_) client_->ShowMessageBox(kPleaseWaitKey, 0);
+}
+
+void TLoadGS::CloseWaitBox() {
+  // Only the box AnnounceReady opened: a question that replaced it stays.
+  if (!client_) return;
+  TMessageBoxWindow& box = client_->messageBox;
+  if (box.IsShown() && box.GetButtonSet() == TMessageBoxWindow::kNoButton && !box.HasCallback() &&
+      std::strcmp(box.GetText().GetKey().CStr(), kPleaseWaitKey) == 0)
+    box.Hide();
 }
 
 void TLoadGS::ReleaseSong() {
@@ -611,6 +622,7 @@ void TLoadGS::Exit(uint32_t nextId) {
     fade.colour = 0;
   }
   window_->Hide();
+  CloseWaitBox();
   ReleaseSong();
   TGameFlowGlobals::Get().splitScreen = 0;
   if (step_ == 4 && display_ && display_->GetResourcePackLoader())

@@ -90,6 +90,9 @@ class TLoadGS : public TGameState {
   void LoadResourcePacks();
   void ActivateLoadedMap();
   void AnnounceReady();
+  // Every player is ready (or the state is left): the "Please wait..." box
+  // of a network match goes.
+  void CloseWaitBox();
   void ReleaseSong();
   void StopLanguageLoader();
   void WakeLanguageLoaderToStop();

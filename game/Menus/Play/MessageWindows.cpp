@@ -1,5 +1,9 @@
 #include "game/Menus/Play/MessageWindows.h"
 
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
+#include "game/Characters/Resources/Appearance.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Settings/Records/SettingsRecords.h"
 #include "game/Settings/System/GameplaySettings.h"
 #include "kz/Core/KZCore.h"
@@ -251,3 +255,25 @@ void TMinionInfoWindow::Show() {
 }
 
 void TMinionInfoWindow::SetLine(const TELocalizedString& line) { SetMemoLine(memo_, line); }
+
+TELocalizedString TMinionInfoWindow::MinionLine(const TMinionI& image, int32_t nameNumber) {
+  const TCharacterR* resource = image.GetCharacterResource();
+  const int32_t colour =
+      resource && resource->IsKindOf(TMinionR::kClassId) ? static_cast<const TMinionR*>(resource)->GetMinionType() : 0;
+  TELocalizedString name;
+  TMinionE::GetMinionName(name, nameNumber, colour);
+  const TCAppearance* appearance = resource ? resource->FindAppearance(image.appearanceId) : nullptr;
+  if (!appearance) return name;
+  TELocalizedString screenName = TELocalizedString::FromKey(appearance->GetScreenName().CStr());
+  screenName.Translate();
+  TELocalizedString line = TELocalizedString::FromWideText(u"%ls %ls (%d)");
+  line.Format(name.GetWideText(), screenName.GetWideText(), static_cast<int32_t>(appearance->minionLevel));
+  return line;
+}
+
+void TMinionInfoWindow::SetMinion(TMinionI* image, int32_t number) {
+  if (!image) return;
+  minion = image;
+  nameNumber = number;
+  SetLine(MinionLine(*image, number));
+}

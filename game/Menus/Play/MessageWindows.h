@@ -12,6 +12,7 @@
 #include "game/Menus/Core/Window.h"
 
 class TAbstractQuestSettings;
+class TMinionI;
 class TintComponent;
 class TintManager;
 class TintMemo;
@@ -146,12 +147,17 @@ class TMinionInfoWindow : public TWindow {
   void Show() override;
   // The line as the memo's only line.
   void SetLine(const TELocalizedString& line);
+  // The minion's line, "name screen-name (level)": its colour's name with
+  // the name number, its current appearance's "Screen Name" and "Minion
+  // Level"; the name alone when its resource has no such appearance.
+  void SetMinion(TMinionI* image, int32_t nameNumber);
+  static TELocalizedString MinionLine(const TMinionI& image, int32_t nameNumber);
   TintMemo* GetMemo() const { return memo_; }
 
-  // The owner's record: the minion image shown, or none, the value it
-  // fills the window with, and the fade.
+  // The owner's record: the minion image shown, or none, its name number,
+  // and the fade.
   TERef minion;
-  float value = 0.0f;
+  int32_t nameNumber = 0;
   float opacity = 0.0f;
 
  private:

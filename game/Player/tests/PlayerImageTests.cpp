@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/Player/PlayerImage.h"
+#include "game/Settings/Campaign/PlayerTower.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -150,8 +151,7 @@ TEST(PlayerImage, ThePlayersRecordIsReadOnlyThroughTheInstalledLockAndTheLockTak
 // not list, and camera messages, reach no listener.
 void Record(void* user, int32_t event, const TPlayerImageEvent& data) {
   auto* log = static_cast<std::vector<std::string>*>(user);
-  log->push_back(std::to_string(event) + ":" + std::to_string(data.length) + ":" + std::to_string(data.value) +
-                 (data.text ? std::string(":") + data.text : std::string()));
+  log->push_back(std::to_string(event) + ":" + std::to_string(data.length) + ":" + std::to_string(data.value));
 }
 
 TEST(PlayerImageMessages, InterfaceEventsReachTheListenersAndOtherNumbersDoNothing) {
@@ -170,11 +170,13 @@ TEST(PlayerImageMessages, InterfaceEventsReachTheListenersAndOtherNumbersDoNothi
     image.HandleCommand(c.message, &word, 4);
     expected.push_back(std::to_string(c.event) + ":4:7");
   }
-  // The quest texts are read within the data, zero or not.
-  image.HandleCommand(0x203F, "Quest", 3);
-  image.HandleCommand(0x207A, "Done\0tail", 9);
-  expected.push_back("11:3:0:Que");
-  expected.push_back("19:9:0:Done");
+  // A quest's notification leads with its state; clearing the quest
+  // messages carries nothing.
+  const TQuestNotification quest{2, 5, nullptr};
+  image.HandleCommand(0x203F, &quest, sizeof quest);
+  image.HandleCommand(0x207A, nullptr, 0);
+  expected.push_back("11:" + std::to_string(sizeof quest) + ":2");
+  expected.push_back("19:0:0");
   for (int32_t unlisted : {0x2000, 0x2001, 0x2003, 0x2004, 0x2019, 0x207B, 0x207F, 0x2080, 0x200B, 0x2025})
     image.HandleCommand(unlisted, &word, 4);
   EXPECT_EQ(log, expected);

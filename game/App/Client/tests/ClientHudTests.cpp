@@ -8,9 +8,12 @@
 #include "game/App/Client/Client.h"
 #include "game/App/Client/tests/InputControlFixture.h"
 #include "ui/WidgetManager.h"
+#include "ui/Widgets/Label.h"
 #include "ui/Widgets/Panel.h"
 #include "game/Menus/Core/WindowClient.h"
 #include "game/Player/PlayerControl.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Records/SettingsRecords.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -194,6 +197,51 @@ TEST_F(ClientHud, QuestMessageStates) {
   EXPECT_TRUE(client.tutorialManager.GetEntries().empty());
 }
 
+// The image's quest notification (event 11: state, counter, settings) puts
+// the quest's event, with its kind and text, in the pop-up's queue and shows
+// the pop-up; event 19 (the script drops the quest messages) empties the
+// queue and hides it. A notification too short or without settings does
+// nothing.
+TEST_F(ClientHud, QuestNotificationsReachThePopUpWithTheirSettings) {
+  TQuestSettings quest;
+  quest.description = TELocalizedString::FromUtf8("Find the gate");
+  quest.descriptionDone = TELocalizedString::FromUtf8("Gate found");
+  quest.descriptionDoneEvil = TELocalizedString::FromUtf8("Gate burnt");
+  quest.type = 1;
+  client.questMessageWindow.SetPopupSeconds(2.0f);
+  auto notify = [&](int32_t state, const TAbstractQuestSettings* settings, int32_t length) {
+    const TQuestNotification block{state, 0, settings};
+    TPlayerImageEvent event;
+    event.data = &block;
+    event.length = length;
+    event.value = state;
+    client.OnPlayerImageEvent(11, event);
+  };
+  notify(1, &quest, 8);
+  notify(1, nullptr, sizeof(TQuestNotification));
+  EXPECT_EQ(client.questState, 0);
+  EXPECT_FALSE(client.questMessageWindow.IsShown());
+
+  notify(1, &quest, sizeof(TQuestNotification));
+  EXPECT_EQ(client.questState, 1);
+  EXPECT_TRUE(client.questMessageWindow.IsShown());
+  EXPECT_EQ(client.questMessageWindow.GetShownKind(), 2) << "a new typed quest";
+  TELocalizedString shown(client.questMessageWindow.GetShownText());
+  EXPECT_STREQ(shown.GetText().CStr(), "Find the gate");
+  notify(4, &quest, sizeof(TQuestNotification));
+  notify(2, &quest, sizeof(TQuestNotification));
+  EXPECT_EQ(client.questMessageWindow.GetQueuedCount(), 2) << "behind the one on display";
+  client.questMessageWindow.Update(0, 2000000);
+  EXPECT_EQ(client.questMessageWindow.GetShownKind(), 4);
+  shown = client.questMessageWindow.GetShownText();
+  EXPECT_STREQ(shown.GetText().CStr(), "Gate burnt");
+
+  client.OnPlayerImageEvent(19, {});
+  EXPECT_EQ(client.questMessageWindow.GetQueuedCount(), 0);
+  EXPECT_FALSE(client.questMessageWindow.IsShown());
+  EXPECT_EQ(client.questState, 0);
+}
+
 TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.AcceptPrompt();  // no prompt window: nothing
   client.placedFlags |= TClient::kFlagPlaced;
@@ -278,6 +326,45 @@ TEST_F(ClientHud, TheQAWindowOpensOnlyWithCheatsOnAndOffline) {
   EXPECT_FALSE(client.qaWindow.IsShown());
   EXPECT_TRUE(client.hud.shown);
   EXPECT_EQ(client.promptWindow, nullptr);
+  SetConsoleScriptsAllowed(false);
+}
+
+// Over the message area's pop-up that the quest message state names, the QA
+// menu hides it while it shows and brings it back on closing, unless the
+// state moved on meanwhile.
+TEST_F(ClientHud, TheQAWindowHidesTheMessageAreasPopUpWhileItShows) {
+  SetConsoleScriptsAllowed(true);
+  struct Case {
+    int32_t questState;
+    TWindow* popup;
+    int32_t stateMeanwhile;
+    bool back;
+  };
+  const Case cases[] = {
+      {1, &client.questMessageWindow, 1, true},    {2, &client.questMessageWindow, 2, true},
+      {3, &client.tutorialMessageWindow, 3, true}, {4, &client.minionInfoWindow, 4, true},
+      {4, &client.minionInfoWindow, 0, false},     {3, &client.tutorialMessageWindow, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.questState << " then " << c.stateMeanwhile);
+    client.questState = c.questState;
+    c.popup->Show();
+    client.OpenQAWindow();
+    ASSERT_TRUE(client.qaWindow.IsShown());
+    EXPECT_FALSE(c.popup->IsShown());
+    client.questState = c.stateMeanwhile;
+    client.CancelPrompt();
+    EXPECT_FALSE(client.qaWindow.IsShown());
+    EXPECT_EQ(c.popup->IsShown(), c.back);
+    c.popup->Hide();
+  }
+  // A pop-up the state does not name stays as it is.
+  client.questState = 0;
+  client.minionInfoWindow.Show();
+  client.OpenQAWindow();
+  EXPECT_TRUE(client.minionInfoWindow.IsShown());
+  client.CancelPrompt();
+  client.minionInfoWindow.Hide();
   SetConsoleScriptsAllowed(false);
 }
 
@@ -385,13 +472,20 @@ TEST_F(ClientHud, CounterMessagesPopTheInformationWindowsPanels) {
     TintManager widgets;
     widgets.AddRef();
     TEObjectList trees;
-    TERef main, gold;
+    TERef main, gold, questPanel;
     main.Adopt(new TintPanel);
     main.As<TintComponent>()->SetName("MainPnl");
     gold.Adopt(new TintPanel);
     gold.As<TintComponent>()->SetName("GoldPnl");
+    questPanel.Adopt(new TintPanel);
+    questPanel.As<TintComponent>()->SetName("QuestCounterPnl");
+    auto* questLabel = new TintLabel;
+    questLabel->SetName("CounterLbl");
+    questLabel->SetOwner(questPanel.As<TintComponent>());
+    questLabel->Release();
     trees.Add(main.Get());
     trees.Add(gold.Get());
+    trees.Add(questPanel.Get());
     widgets.Bind(&trees, nullptr);
     TVorthaneInfoWindow& info = client.hud.info;
     ASSERT_EQ(info.BindComponents(&widgets), 0);
@@ -406,11 +500,25 @@ TEST_F(ClientHud, CounterMessagesPopTheInformationWindowsPanels) {
     image->hud.fairyGems = 3;
     client.HandlePlayerCameraCommand(TPlayerI::kFairyGemsChanged, nullptr, 0);
     EXPECT_EQ(info.GetCounter(TVorthaneInfoWindow::kFairyGems).target, 3);
+    // A quest's counter (image event 15: state, counter, settings).
+    TQuestSettings quest;
+    quest.counterMax = 5;
+    const TQuestNotification counted{1, 3, &quest};
+    TPlayerImageEvent event;
+    event.data = &counted;
+    event.length = sizeof counted;
+    client.OnPlayerImageEvent(15, event);
+    EXPECT_STREQ(questLabel->text.GetText().CStr(), "3/5");
+    bool stacked = false;
+    for (int32_t slot = 0; slot < TVorthaneInfoWindow::kStackSlots; ++slot)
+      stacked = stacked || info.GetSlot(slot).panel == questPanel.Get();
+    EXPECT_TRUE(stacked) << "the quest panel pops up";
     client.hud.Bind(nullptr);
     info.UnbindComponents();
     info.SetRootComponent(nullptr);
     main.As<TintComponent>()->DetachAll();
     gold.As<TintComponent>()->DetachAll();
+    questPanel.As<TintComponent>()->DetachAll();
   }
   ShutdownWidgetClasses();
 }

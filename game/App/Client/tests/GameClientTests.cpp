@@ -44,6 +44,10 @@
 #include "testsupport/TempGameFolder.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Image.h"
+#include "ui/Widgets/Memo.h"
+#include "game/Characters/Minions/MinionResources.h"
+#include "game/Characters/Resources/Appearance.h"
+#include "testsupport/MakeObject.h"
 
 namespace {
 
@@ -926,36 +930,87 @@ TEST_F(GameClient, AnAnsweredMessageBoxEndsThePendingCallbackOnce) {
   EXPECT_EQ(heard.results, (std::vector<int32_t>{2, 1}));
 }
 
-// Player image event 20 names an entity: only a minion's image fills the
-// minion information window (state 4), which fades in from its opacity over
-// (1 - opacity) x 0.5 seconds; any other entity changes nothing.
+// Player image event 20 names an entity and a name number: only a minion's
+// image fills the minion information window (state 4), which fades in from
+// its opacity over (1 - opacity) x 0.5 seconds, with the minion's line: its
+// colour's name, its appearance's screen name and level, or the name alone
+// when the resource lacks the appearance. Any other entity changes nothing.
 TEST_F(GameClient, OnlyAMinionsImageFillsTheMinionInformationWindow) {
+  ASSERT_GE(RegisterWidgetClasses(), 0);
   ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
-  TERef minionRef, otherRef;
-  TECreateObject<TMinionI>(minionRef);
-  TECreateObject<TCharacterI>(otherRef);
-  minionRef.As<TMinionI>()->entityId = 21;
-  otherRef.As<TCharacterI>()->entityId = 22;
-  scene.GetImageManager().AddImage(minionRef.As<TMinionI>());
-  scene.GetImageManager().AddImage(otherRef.As<TCharacterI>());
-  TClient::ImageEvent event;
-  event.values[1] = 0.25f;
-  for (const int32_t entity : {22, 99}) {
-    event.entity = entity;
-    client.OnPlayerImageEvent(20, event);
-    EXPECT_EQ(client.questState, 0) << entity;
-    EXPECT_FALSE(client.minionInfoWindow.IsShown()) << entity;
+  {
+    TintManager widgets;
+    widgets.AddRef();
+    TERef panel;
+    panel.Adopt(new TintImage);
+    panel.As<TintComponent>()->SetName("MinionInfoPnl");
+    auto* memo = new TintMemo;
+    memo->SetName("InfoMemo");
+    memo->SetOwner(panel.As<TintComponent>());
+    memo->Release();
+    TEObjectList trees;
+    trees.Add(panel.Get());
+    widgets.Bind(&trees, nullptr);
+    ASSERT_EQ(client.minionInfoWindow.BindComponents(&widgets), 0);
+    ASSERT_EQ(client.minionInfoWindow.GetMemo(), memo);
+
+    TMinionR kind;
+    kind.minionColour = 2;  // red
+    TERef look = testsupport::Make<TCAppearance>();
+    look.As<TCAppearance>()->id = 5;
+    look.As<TCAppearance>()->screenName = "Scout";
+    look.As<TCAppearance>()->minionLevel = 3;
+    kind.appearances.list.Add(look.Get());
+    TERef minionRef, otherRef;
+    TECreateObject<TMinionI>(minionRef);
+    TECreateObject<TCharacterI>(otherRef);
+    auto* minion = minionRef.As<TMinionI>();
+    minion->entityId = 21;
+    minion->resource = &kind;
+    otherRef.As<TCharacterI>()->entityId = 22;
+    scene.GetImageManager().AddImage(minion);
+    scene.GetImageManager().AddImage(otherRef.As<TCharacterI>());
+    auto line = [&] {
+      if (memo->text.GetCount() != 1) return std::to_string(memo->text.GetCount()) + " lines";
+      return std::string(memo->text.GetString(0)->GetText().CStr());
+    };
+    // The simulation's message: the entity and the name number, two words.
+    auto send = [&](int32_t entity, int32_t number) {
+      const int32_t words[2] = {entity, number};
+      TClient::ImageEvent event;
+      event.entity = event.value = entity;
+      event.data = words;
+      event.length = sizeof words;
+      client.OnPlayerImageEvent(20, event);
+    };
+    for (const int32_t entity : {22, 99}) {
+      send(entity, 7);
+      EXPECT_EQ(client.questState, 0) << entity;
+      EXPECT_FALSE(client.minionInfoWindow.IsShown()) << entity;
+      EXPECT_EQ(line(), "0 lines") << entity;
+    }
+    client.minionInfoWindow.opacity = 0.5f;
+    minion->appearanceId = 5;
+    send(21, 7);
+    EXPECT_EQ(client.questState, 4);
+    EXPECT_TRUE(client.minionInfoWindow.IsShown());
+    EXPECT_FLOAT_EQ(client.minionInfoWindow.fadeSeconds, 0.25f);
+    EXPECT_EQ(client.minionInfoWindow.minion.Get(), minionRef.Get());
+    EXPECT_EQ(line(), "MINION_NAMES@RED@7 Scout (3)");
+    minion->appearanceId = 6;
+    kind.minionColour = 8;
+    send(21, 12);
+    EXPECT_EQ(line(), "MINION_NAMES@BLUE@12") << "no appearance 6: the name alone";
+
+    scene.GetImageManager().RemoveImage(minion);
+    scene.GetImageManager().RemoveImage(otherRef.As<TCharacterI>());
+    minion->resource = nullptr;
+    client.minionInfoWindow.minion.ReleaseRef();
+    client.minionInfoWindow.UnbindComponents();
+    client.minionInfoWindow.SetRootComponent(nullptr);
+    panel.As<TintComponent>()->DetachAll();
   }
-  client.minionInfoWindow.opacity = 0.5f;
-  event.entity = 21;
-  client.OnPlayerImageEvent(20, event);
-  EXPECT_EQ(client.questState, 4);
-  EXPECT_TRUE(client.minionInfoWindow.IsShown());
-  EXPECT_FLOAT_EQ(client.minionInfoWindow.fadeSeconds, 0.25f);
-  EXPECT_EQ(client.minionInfoWindow.minion.Get(), minionRef.Get());
-  EXPECT_EQ(client.minionInfoWindow.value, 0.25f);
-  scene.GetImageManager().RemoveImage(minionRef.As<TMinionI>());
-  scene.GetImageManager().RemoveImage(otherRef.As<TCharacterI>());
+  ShutdownWidgetClasses();
 }
 
 // Bound to its panel, the box's root takes the opening's ignore-fade option

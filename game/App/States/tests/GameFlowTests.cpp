@@ -897,6 +897,40 @@ TEST_F(ThreadedGameFlow, ALeaveWhilePlaySettlesIsNotUndoneWhenPlayBegins) {
   EXPECT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
 }
 
+// A network match's load waits for the other players behind "Please wait...";
+// the box goes once all are ready. (Alone in the match, the network thread
+// reports every player ready at once, the connection having failed.)
+class ThreadedNetworkLoad : public ThreadedGameFlow {
+ protected:
+  void TearDown() override {
+    SetNetworkGameFlags(false, false);
+    ThreadedGameFlow::TearDown();
+  }
+};
+
+TEST_F(ThreadedNetworkLoad, TheWaitBoxClosesWhenAllPlayersAreReady) {
+  ToTitle();
+  if (HasFatalFailure()) return;
+  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+  title->NewGame(0, false);
+  TLoadGS* load = Game()->GetLoadState();
+  ASSERT_TRUE(FramesUntil([&] { return GameState() == "Load" && load->GetStep() == 14; }));
+  SetNetworkGameFlags(true, false);
+  ASSERT_TRUE(FramesUntil([&] {
+    TAutoSaveSaveGameWindow& save = load->GetAutoSaveWindow();
+    if (save.IsOpen() && !save.IsFinished()) save.Finish(1);
+    return load->GetStep() == 16;
+  })) << load->GetStep();
+  const std::vector<int32_t>& log = load->GetStepLog();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(std::vector<int32_t>(log.end() - 2, log.end()), (std::vector<int32_t>{15, 16}));
+  // The box the wait opened, no longer on screen.
+  TMessageBoxWindow& box = Client()->messageBox;
+  EXPECT_STREQ(box.GetText().GetKey().CStr(), "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT");
+  EXPECT_FALSE(box.IsShown());
+}
+
 // Stick events reach the client's control with the stick's index, 0 for
 // the left stick (266) and 1 for the right (267); other codes, a client whose
 // input is blocked and the second pad's handler without a second client
