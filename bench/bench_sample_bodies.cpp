@@ -10,7 +10,9 @@
 // 33,333 us tick in percent (Debug -O1 sanitizer build, machine load 4 to
 // 11: 1,300-1,500 us, 3.9-4.5 % of the tick, for the 300 crates and 50
 // slabs with the map's own five bodies, against 100-140 us, 0.3-0.4 %, for
-// the map's own five).
+// the map's own five). The step also carries the map's PX objects, their
+// weights and the ruin's blocks, at rest after the first second; the
+// figures were taken before they came.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
