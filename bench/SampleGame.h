@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -90,6 +91,28 @@ bool SampleFramesUntil(TRenderDisplay& display, Condition condition) {
   while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2))
     SampleFrame(display);
   return condition();
+}
+
+// The benchmark's iterations, each one simulation step asked of the world's
+// tick hook and timed there: `bench` has a lock, the steps asked and done,
+// and the last step's seconds; returns the seconds of all steps.
+template <class Bench, class State>
+double TimeHookedSteps(TRenderDisplay& display, Bench& bench, State& state) {
+  double total = 0.0;
+  for (auto _ : state) {
+    {
+      std::lock_guard<std::mutex> guard(bench.lock);
+      ++bench.asked;
+    }
+    SampleFramesUntil(display, [&] {
+      std::lock_guard<std::mutex> guard(bench.lock);
+      return bench.stepped == bench.asked;
+    });
+    std::lock_guard<std::mutex> guard(bench.lock);
+    state.SetIterationTime(bench.seconds);
+    total += bench.seconds;
+  }
+  return total;
 }
 
 // Closes the program the way a user's quit does and stops its game.

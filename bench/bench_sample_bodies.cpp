@@ -164,19 +164,7 @@ void BodyTicks(benchmark::State& state) {
         if (!failure.empty()) {
           state.SkipWithError(failure.c_str());
         } else {
-          for (auto _ : state) {
-            {
-              std::lock_guard<std::mutex> guard(bench.lock);
-              ++bench.asked;
-            }
-            benchsample::SampleFramesUntil(display, [&] {
-              std::lock_guard<std::mutex> guard(bench.lock);
-              return bench.stepped == bench.asked;
-            });
-            std::lock_guard<std::mutex> guard(bench.lock);
-            state.SetIterationTime(bench.seconds);
-            total += bench.seconds;
-          }
+          total += benchsample::TimeHookedSteps(display, bench, state);
         }
         SetWorldTickHook(nullptr, nullptr);
         std::lock_guard<std::mutex> guard(bench.lock);

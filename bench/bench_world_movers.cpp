@@ -82,19 +82,7 @@ void MoverTicks(benchmark::State& state) {
         if (!benchsample::SampleFramesUntil(display, added)) {
           state.SkipWithError("the platforms were not added");
         } else {
-          for (auto _ : state) {
-            {
-              std::lock_guard<std::mutex> guard(bench.lock);
-              ++bench.asked;
-            }
-            benchsample::SampleFramesUntil(display, [&] {
-              std::lock_guard<std::mutex> guard(bench.lock);
-              return bench.stepped == bench.asked;
-            });
-            std::lock_guard<std::mutex> guard(bench.lock);
-            state.SetIterationTime(bench.seconds);
-            total += bench.seconds;
-          }
+          total += benchsample::TimeHookedSteps(display, bench, state);
         }
         SetWorldTickHook(nullptr, nullptr);
       });

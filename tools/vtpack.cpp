@@ -66,6 +66,7 @@
 #include "tools/SampleMinimap.h"
 #include "tools/SampleWork.h"
 #include "tools/SampleRooms.h"
+#include "tools/SampleTutorials.h"
 #include "tools/SampleIntake.h"
 #include "tools/SampleMaterials.h"
 #include "tools/SampleGroup.h"
@@ -1081,8 +1082,6 @@ int Sample(const Args& args) {
       // It carries its own language file (the pause menu's texts).
       {"pack", "Resources\\Interface.rpk", "--number", "1", "--name", "Interface", "--resource",
        "Interface=Menus", "--library-file", "Resources\\Interface.clb", "--locate"},
-      {"pack", "Resources\\TutorialMessages.rpk", "--number", "2", "--name", "TutorialMessages", "--resource",
-       "Tutorial=Hints"},
       {"pack", "Resources\\PC Pack.rpk", "--number", "3", "--name", "PC Pack", "--resource", "PC=Keys"},
       {"pack", "Resources\\MinionVoiceData_ENGLISH.vpk", "--number", "4", "--name", "MinionVoiceData",
        "--resource", "Voices=None"},
@@ -1099,6 +1098,7 @@ int Sample(const Args& args) {
   };
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;
+  if (int result = sample::WriteSampleTutorials()) return result;
   // The interface pack holds its language file now: the loose copy goes, so
   // the program mounts the one inside the pack.
   if (!plat::DeleteFile(("C:\\" + sample::CarriedLanguageFileOfSource("fe-pause.txt")).c_str()))

@@ -13,6 +13,7 @@
 #include "base/Text/EDictionary.h"
 #include "base/Text/ELocalizedString.h"
 #include "base/System/ETypes.h"
+#include "game/App/Client/Client.h"
 #include "game/PC/BehaviorTrace.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "base/Storage/EStream.h"
@@ -248,21 +249,34 @@ struct PendingScreenshot {
   int64_t frames = 0;
   std::string name;
   bool taken = false;
+  bool afterChat = false;  // counted from the frame the first chat line showed on
 };
 std::vector<PendingScreenshot> g_screenshots;
+// The presented frames when the first client's chat output first held a
+// line (-1 before).
+int64_t g_chatShownAt = -1;
 bool g_physicsDebug = false;
 // The "--input-script" events, fed as the frames go by (none without one).
 std::unique_ptr<plat::InputScriptPlayer> g_inputScript;
 
 void TakeScreenshotsWhenDue(TRenderDisplay* display) {
   auto* device = dynamic_cast<TPCDXDevice*>(display->GetDevice());
+  if (device && g_chatShownAt < 0) {
+    auto* client = dynamic_cast<TClient*>(display->GetClient(0));
+    if (client && !client->hud.chatOutput.GetLines().empty()) g_chatShownAt = device->GetPresentedFrames();
+  }
   for (PendingScreenshot& shot : g_screenshots) {
-    if (shot.taken || device == nullptr || device->GetPresentedFrames() < shot.frames) continue;
+    if (shot.taken || device == nullptr) continue;
+    if (shot.afterChat && (g_chatShownAt < 0 || device->GetPresentedFrames() < g_chatShownAt + shot.frames)) continue;
+    if (!shot.afterChat && device->GetPresentedFrames() < shot.frames) continue;
     shot.taken = true;
     const HRESULT result = device->SaveScreenshot(shot.name.c_str());
     if (result < 0)
       DebugPrintf("The screenshot \"%s\" could not be saved (0x%08X)", kDebugError, shot.name.c_str(),
                   static_cast<uint32_t>(result));
+    else if (shot.afterChat)
+      DebugPrintf("Screenshot \"%s\" saved %lld frames after the first chat line", kDebugInfo, shot.name.c_str(),
+                  static_cast<long long>(shot.frames));
     else
       DebugPrintf("Screenshot \"%s\" saved after %lld frames", kDebugInfo, shot.name.c_str(),
                   static_cast<long long>(shot.frames));
@@ -382,7 +396,9 @@ void DispatchWindowMessages() {
 
 void StartFrameHarness(const TFrameHarnessOptions& options, TRenderDisplay* display) {
   g_screenshots.clear();
-  for (const auto& [frames, name] : options.screenshots) g_screenshots.push_back({frames, name, false});
+  g_chatShownAt = -1;
+  for (const auto& [frames, name] : options.screenshots) g_screenshots.push_back({frames, name, false, false});
+  for (const auto& [frames, name] : options.chatScreenshots) g_screenshots.push_back({frames, name, false, true});
   g_physicsDebug = options.physicsDebug;
   display->SetShownPanel(options.showPanel.c_str());
   if (options.fixedStepMs > 0) {
@@ -403,14 +419,15 @@ bool ParseFrameHarnessOptions(const std::string& line, TFrameHarnessOptions* out
   TFrameHarnessOptions options;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--screenshot-after-frames") {
+    if (argument == "--screenshot-after-frames" || argument == "--screenshot-after-chat") {
       int64_t count = 0;
       if (i + 2 >= arguments.size() || !plat::ParseFrameCount(arguments[i + 1], &count) ||
           arguments[i + 2].empty()) {
-        *error = "--screenshot-after-frames needs a count of 1 to 1000000000 and a name";
+        *error = argument + " needs a count of 1 to 1000000000 and a name";
         return false;
       }
-      options.screenshots.emplace_back(count, arguments[i + 2]);
+      (argument == "--screenshot-after-chat" ? options.chatScreenshots : options.screenshots)
+          .emplace_back(count, arguments[i + 2]);
       i += 2;
     } else if (argument == "--fixed-frame-step") {
       int64_t milliseconds = 0;
@@ -530,6 +547,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   if (matchOptions.role != TKZNetMatchOptions::kNone)
     display.SetQuickMatchCommand(matchOptions.role == TKZNetMatchOptions::kHost ? kNetworkCommandQuickHost
                                                                                 : kNetworkCommandQuickJoin);
+  display.SetQuickMatchPlayerName(matchOptions.playerName.c_str());
   g_inSizeMove = false;
   g_sizeChanged = false;
 

@@ -68,7 +68,11 @@ bool DeveloperStartOfCommandLine(const std::string& line);
 // The frame harness, for runs that are compared picture by picture:
 // "--screenshot-after-frames N NAME" (repeatable) saves the device's
 // screenshot ("NAME 0000.bmp", see TPCDXDevice::SaveScreenshot) once N
-// frames were presented, and the run goes on; "--fixed-frame-step MS" steps
+// frames were presented, and the run goes on; "--screenshot-after-chat N
+// NAME" (repeatable) likewise N frames after the one that first showed a
+// chat line from the match's network in the first client's chat output
+// (a station cannot tell the frame a peer's line arrives on before the run);
+// "--fixed-frame-step MS" steps
 // every clock the program reads by MS milliseconds per frame (the menus and
 // loading screens, which wait for 1/30 s between updates, step it again while
 // they wait; outside a match each frame is held to its tick);
@@ -81,6 +85,7 @@ struct TFrameHarnessOptions {
   std::string inputScript;
   std::string behaviorTrace;
   std::vector<std::pair<int64_t, std::string>> screenshots;
+  std::vector<std::pair<int64_t, std::string>> chatScreenshots;
   // "--physics-debug": the first client's scene draws the physics worlds'
   // debug lines in every frame.
   bool physicsDebug = false;

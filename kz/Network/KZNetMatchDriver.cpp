@@ -57,7 +57,7 @@ bool ParseNetMatchOptions(const std::string& commandLine, TKZNetMatchOptions* ou
       options.role = role;
       continue;
     }
-    const bool text = a == "--net-script" || a == "--checksum-log";
+    const bool text = a == "--net-script" || a == "--checksum-log" || a == "--player-name";
     const bool number =
         a == "--quit-tick" || a == "--flip-bit-at" || a == "--net-port" || a == "--net-time-scale";
     if (!text && !number) continue;
@@ -65,6 +65,7 @@ bool ParseNetMatchOptions(const std::string& commandLine, TKZNetMatchOptions* ou
     const std::string& value = arguments[++i];
     if (a == "--net-script") options.scriptPath = value;
     if (a == "--checksum-log") options.logPath = value;
+    if (a == "--player-name") options.playerName = value;
     int32_t parsed = 0;
     if (a == "--flip-bit-at") {
       // TICK, or TICK:ENTITY.

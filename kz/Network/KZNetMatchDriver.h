@@ -14,8 +14,9 @@
 // port the host listens on and the joiner searches, 1-65535; the kit's
 // default otherwise); "--net-time-scale N" (the session clock runs N times
 // real time, 1-1000, so a test plays many ticks in little time; each tick
-// still lasts 1/30 s of session time). Files are engine paths (relative ones
-// to the game folder).
+// still lasts 1/30 s of session time); "--player-name NAME" (the local
+// player's name in the match, as the menus give the profile's). Files are
+// engine paths (relative ones to the game folder).
 //
 // Threads: the close observer runs on the network thread; everything else on
 // the main thread. The lock guards the log and the tick counters.
@@ -38,6 +39,7 @@ struct TKZNetMatchOptions {
   int32_t flipEntity = -1;  // -1: the test entity
   int32_t port = 0;       // 0: the kit's default
   int32_t timeScale = 1;
+  std::string playerName;  // empty: the program's default
 };
 
 // False, with the reason, for an option without its value, a value that is

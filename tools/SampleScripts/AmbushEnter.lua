@@ -2,7 +2,10 @@
 -- first entry springs the ambush. A walker joins the ambush group at its
 -- gate marker; the group's count is read, its first walker is damaged to
 -- death and the living are counted; the second walker is teleported to the
--- ambush spot and shimmers; the volume switches itself off.
+-- ambush spot and shimmers; the volume switches itself off. The avatar's
+-- first steps have done what the first tutorial message asked: it closes as
+-- completed.
+CloseTutorialMsg("PLAYER1", 8409088, true)
 if GetGlobalBool("SampleAmbushSprung", false) then
   return true
 end

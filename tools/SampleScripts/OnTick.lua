@@ -16,6 +16,10 @@ if ticks == 1 then
   SetQuestTaskEnabled("SampleQuest", "CountThree")
   SetMarkerQuestTask("SAMPLE_QUEST_MARKER", "SampleQuest", "OpenTheGate")
   SetQuestTaskCompleted("SampleQuest", "OpenTheGate")
+  -- The first tutorial message (SAMPLE_FIRST_STEPS of
+  -- "TutorialMessages.rpk") stays on screen until the avatar's first steps
+  -- close it.
+  DisplayTutorialMsg("PLAYER1", 8409088, 0)
 end
 -- Once the quest's first task is done the gate wing swings open, a quarter
 -- turn about the up axis at 45 degrees a second; its finish script moves

@@ -156,7 +156,17 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       AddPlayRequest(kRequestDeath);
     }
   }
-  // 4. The tutorial message's display time, while its window is shown.
+  // 4. The tutorial requests the images raised, then the message's display
+  // time while its window is shown.
+  ApplyTutorialRequests();
+  // The QA menu's frame rate counter follows its switch.
+  if (qaState.IsOn(kQAShowFps) != frameRateWindow.IsShown()) {
+    if (frameRateWindow.IsShown()) {
+      frameRateWindow.Hide();
+    } else {
+      frameRateWindow.Show();
+    }
+  }
   if (tutorialMessageWindow.IsShown() && tutorialManager.GetWindow()) tutorialManager.Update(record.simulatedTime);
   // 5. An answered message box ends its pending callback with the answer.
   PollMessageBox();
@@ -503,6 +513,7 @@ void TClient::AttachWindows(TWindowManager* manager) {
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->AttachTo(manager);
   transitionWindow.AttachTo(manager);
+  frameRateWindow.AttachTo(manager);
   hud.AttachTo(manager);
   if (TSaveGameManager* saves = GetSaveGames()) saves->GetSaveMessageWindow().AttachTo(manager);
   if (messageBox.GetManager() != manager) {
@@ -535,6 +546,7 @@ void TClient::Deactivate() {
   TGameWindow* windows[kWindowListSize];
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->Hide();
+  frameRateWindow.Hide();
   promptWindow = nullptr;
   if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
@@ -1285,6 +1297,27 @@ void TClient::AcceptBuyable() {
   announceWindow.frameShown = true;
 }
 
+void TClient::ApplyTutorialRequests() {
+  std::vector<TutorialRequest> requests;
+  {
+    std::lock_guard<std::mutex> guard(tutorialRequestLock);
+    requests.swap(tutorialRequests);
+  }
+  TKZCore* core = GetCore();
+  TEResourceManager* resources = core ? core->GetResourceManager() : nullptr;
+  for (const TutorialRequest& request : requests) {
+    TEResource* found = resources ? resources->FindResourceById(request.itemId) : nullptr;
+    if (!found || !found->IsKindOf(TTutorialItemR::kClassId)) continue;
+    const auto* item = static_cast<const TTutorialItemR*>(found);
+    if (request.event == 7) {
+      tutorialManager.ShowTutorial(item);
+      tutorialManager.SetDisplaySeconds(request.seconds);
+    } else {
+      tutorialManager.CloseTutorial(item, request.completed);
+    }
+  }
+}
+
 void TClient::ToggleChatInput() {
   ++chatToggles;
   if (!IsNetworkGame()) return;
@@ -1409,20 +1442,14 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 8:
       // {item id, seconds} or {item id, completed byte}.
       if (data.data && data.length >= 5) {
-        TKZCore* core = GetCore();
-        TEResourceManager* resources = core ? core->GetResourceManager() : nullptr;
-        TEResource* found = resources ? resources->FindResourceById(data.value) : nullptr;
-        if (!found || !found->IsKindOf(TTutorialItemR::kClassId)) break;
-        const auto* item = static_cast<const TTutorialItemR*>(found);
         const auto* bytes = static_cast<const uint8_t*>(data.data);
-        if (event == 7) {
-          float seconds = 0.0f;
-          if (data.length >= 8) std::memcpy(&seconds, bytes + 4, 4);
-          tutorialManager.ShowTutorial(item);
-          tutorialManager.SetDisplaySeconds(seconds);
-        } else {
-          tutorialManager.CloseTutorial(item, bytes[4] != 0);
-        }
+        TutorialRequest request;
+        request.event = event;
+        request.itemId = data.value;
+        if (event == 7 && data.length >= 8) std::memcpy(&request.seconds, bytes + 4, 4);
+        request.completed = event == 8 && bytes[4] != 0;
+        std::lock_guard<std::mutex> guard(tutorialRequestLock);
+        tutorialRequests.push_back(request);
       }
       break;
     default: break;

@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/App/Client/ClientSaveSlots.h"
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Client/ClientTravel.h"
+#include "game/Menus/Play/FrameRateWindow.h"
 #include "game/Menus/Play/GameWindows.h"
 #include "game/Menus/Play/HudWindows.h"
 #include "game/Menus/Core/MessageBoxWindow.h"
@@ -207,11 +209,26 @@ class TClient : public TKZClient, public TTutorialWindowHost {
   TQuestMessageWindow questMessageWindow;
   TTutMessageWindow tutorialMessageWindow;
   TTransitionMessageWindow transitionWindow;
+  // Shown while the QA state's "Show FPS" (23) is on.
+  TFrameRateWindow frameRateWindow;
   TMinionInfoWindow minionInfoWindow;
   TQAWindow qaWindow;
   // Timed every frame while the tutorial message window is shown; takes
   // the client at Activate, lets it go at Deactivate.
   TTutorialManager tutorialManager;
+  // The player image's tutorial requests (events 7 and 8), raised on the
+  // thread that updates the images, for the main thread's next update: the
+  // windows and their memos belong to the main thread.
+  struct TutorialRequest {
+    int32_t event = 0;  // 7 show, 8 close
+    int32_t itemId = 0;
+    float seconds = 0.0f;
+    bool completed = false;
+  };
+  std::mutex tutorialRequestLock;
+  std::vector<TutorialRequest> tutorialRequests;
+  // Hands the queued requests to the tutorial manager, in their order.
+  void ApplyTutorialRequests();
   // Reset at Activate, cleared at Deactivate; its device objects follow the
   // client's.
   TCompassMinimapDisplay compassMinimap;

@@ -289,6 +289,8 @@ class TRenderDisplay {
   // With a network command (the quick host or join), the start map is the
   // map of a match the game waits for instead of one it plays alone.
   void SetQuickMatchCommand(int32_t command) { quickMatchCommand_ = command; }
+  // The local player's name in that match; empty for the game's default.
+  void SetQuickMatchPlayerName(const char* name) { quickMatchPlayerName_ = name ? name : ""; }
   // The developer's start: after the company videos the start-debug screen
   // comes in place of the profile choice (a start map still goes first).
   void SetDeveloperStart(bool on) { developerStart_ = on; }
@@ -481,6 +483,7 @@ class TRenderDisplay {
   bool panelShown_ = false;
   bool startMapLoading_ = false;
   int32_t quickMatchCommand_ = 0;
+  TEString quickMatchPlayerName_;
   bool developerStart_ = false;
   bool headless_ = false;
   int32_t bootFailureCode_ = kBootFailureNone;

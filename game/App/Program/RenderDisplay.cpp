@@ -1120,7 +1120,7 @@ bool TRenderDisplay::StartMapFromStartupText() {
   }
   if (quickMatchCommand_ != 0) {
     if (TGameSS* game = GetGameScreenState()) {
-      game->SetQuickMatch(text, quickMatchCommand_);
+      game->SetQuickMatch(text, quickMatchCommand_, quickMatchPlayerName_.CStr());
       if (activeController_ == -1) SetActiveController(0);
       if (!screenStates_->IsCurrentState("Game")) screenStates_->ChangeState("Game");
     }

@@ -26,6 +26,7 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCoreMessage.h"
+#include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZResourcePackLoader.h"
 #include "kz/Network/KZGameSettings.h"
@@ -987,6 +988,17 @@ void TGameSS::StartPendingMatch() {
   if (!IsCurrentGameState("Play")) StartMultiplayerMap(multiplayerMap_.CStr(), 0, 0.0f);
 }
 
+TEString TGameSS::QuickMatchPlayerName() const {
+  if (!quickMatchPlayerName_.IsEmpty()) return quickMatchPlayerName_;
+  if (TKZOptionsStorePC* profiles = display_ ? display_->GetProfileStore() : nullptr) {
+    TEString name = profiles->GetCurrentProfileName();
+    if (!name.IsEmpty()) return name;
+  }
+  TEStringList label;
+  AddLocalPlayerName(label, 0);
+  return label.GetCount() > 0 && label.GetItem(0)->CStr() ? TEString(label.GetItem(0)->CStr()) : TEString();
+}
+
 void TGameSS::StartFromPendingMap() {
   if (quickMatchCommand_ != 0) {
     multiplayerMap_ = quickMatchMap_;
@@ -996,6 +1008,10 @@ void TGameSS::StartFromPendingMap() {
     // them.
     for (int32_t i = 0; display_ && i < display_->GetClientCount(); ++i)
       if (TKZClient* client = display_->GetClient(i)) client->BindLocalPlayer(i);
+    // Its name goes out with it when the host or join publishes it.
+    const TEString name = QuickMatchPlayerName();
+    SetLocalPlayerName(name.CStr());
+    DebugPrintf("Quick match player \"%s\"", kDebugInfo, name.CStr());
     DebugPrintf("Waiting for the match on %s (network command %d)", kDebugInfo, multiplayerMap_.CStr(),
                 quickMatchCommand_);
     PostNetworkThreadCommand(quickMatchCommand_, nullptr, 0);

@@ -288,11 +288,17 @@ class TGameSS : public TSystemState {
   void StartSessionMatch();
   // The program's match driver: once the game could start, it waits for a
   // match on the map (phase 17) and posts the network command (the quick
-  // host or join) instead.
-  void SetQuickMatch(const char* mapName, int32_t networkCommand) {
+  // host or join) instead. The local player goes into the match named
+  // `playerName`; without one, by the current profile's name, else by the
+  // first player's label (a match player is never nameless: its name heads
+  // its chat lines and score row on every station).
+  void SetQuickMatch(const char* mapName, int32_t networkCommand, const char* playerName = "") {
     quickMatchMap_ = mapName ? mapName : "";
     quickMatchCommand_ = networkCommand;
+    quickMatchPlayerName_ = playerName ? playerName : "";
   }
+  // The name the quick match gives its local player (see SetQuickMatch).
+  TEString QuickMatchPlayerName() const;
   // False (logged) when the network thread's set-up did not finish in time;
   // the start is then given up.
   bool StartSplitScreenMap(const char* mapName, bool isFile, int32_t mode, float timeLimit);
@@ -394,6 +400,7 @@ class TGameSS : public TSystemState {
   TEString multiplayerMap_;
   TEString quickMatchMap_;
   int32_t quickMatchCommand_ = 0;
+  TEString quickMatchPlayerName_;
   uint8_t saveLoaded_ = 0;
   std::vector<TEString> playlist_;
   int32_t mapsLoaded_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/System/EDebug.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Component.h"
@@ -111,9 +112,15 @@ void TGameChatInputWindow::UnbindComponents() {
 }
 
 void TGameChatInputWindow::Show() {
+  // The interface pack's trees can arrive after the manager bound its
+  // windows: the panels are looked for again when they open.
+  BindAgainIfRootMissing();
   TWindow::Show();
   text.clear();
-  if (edit_) edit_->SetText(u"");
+  if (!edit_) return;
+  edit_->SetText(u"");
+  // The keyboard's typed characters go to the focused edit.
+  edit_->SetFocused(true);
 }
 
 std::string TGameChatInputWindow::TypedText() const {
@@ -162,6 +169,7 @@ void TGameChatOutputWindow::AddLine(const void* record, int32_t length) {
   line.text = Field(bytes, length, kNameField, kTextField);
   lines_.push_back(std::move(line));
   dirty_ = true;
+  DebugPrintf("Chat line added (%d shown)", kDebugInfo, static_cast<int32_t>(lines_.size()));
 }
 
 std::u16string TGameChatOutputWindow::FormatLine(const Line& line) {
@@ -203,7 +211,10 @@ void TGameChatOutputWindow::Update(int64_t /*now*/, int64_t elapsed) {
       ++it;
     }
   }
+  if (!lines_.empty()) BindAgainIfRootMissing();
   if (dirty_) Rebuild();
-  if (IsShown() && lines_.empty()) Hide();
-  else if (!IsShown() && !lines_.empty()) Show();
+  if (IsShown() && lines_.empty()) {
+    Hide();
+    DebugWrite(kDebugInfo, "Chat lines all gone: the chat output hides");
+  } else if (!IsShown() && !lines_.empty()) Show();
 }

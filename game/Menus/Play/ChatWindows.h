@@ -27,7 +27,7 @@ class TGameChatInputWindow : public TWindow {
   // the root, needing no mouse; Enter on its "InputEdit" sends. 0.
   int32_t BindComponents(TintManager* interfaceManager) override;
   void UnbindComponents() override;
-  // The base's show, then the edit emptied.
+  // The base's show, then the edit emptied and given the keyboard focus.
   void Show() override;
   // The text, when not empty, posted as command 9 without its terminator;
   // then the window hides.

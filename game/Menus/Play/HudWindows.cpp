@@ -33,6 +33,9 @@ void THudWindows::FadeOut(float seconds) {
 void THudWindows::AttachTo(TWindowManager* manager) {
   minion.AttachTo(manager);
   info.AttachTo(manager);
+  // The manager binds the chat's panels and ages its lines.
+  chatInput.AttachTo(manager);
+  chatOutput.AttachTo(manager);
 }
 
 void THudWindows::Bind(TPlayerI* bound, TKZClient* client) {

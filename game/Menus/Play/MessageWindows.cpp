@@ -197,11 +197,19 @@ void TTutMessageWindow::UnbindComponents() {
 }
 
 void TTutMessageWindow::Show() {
+  BindAgainIfRootMissing();
   TWindow::Show();
   FitPanelToMemo(GetRootComponent(), memo_);
 }
 
+void TTutMessageWindow::Update(int64_t, int64_t) {
+  if (IsShown()) FitPanelToMemo(GetRootComponent(), memo_);
+}
+
 void TTutMessageWindow::SetText(const TELocalizedString& text) {
+  // The interface pack's trees can arrive after the manager bound its
+  // windows: the panel is looked for again before the first text.
+  BindAgainIfRootMissing();
   text_ = text;
   ++textSets;
   SetMemoLine(memo_, text);

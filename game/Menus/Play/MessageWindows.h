@@ -104,6 +104,10 @@ class TTutMessageWindow : public THUDWindow {
   int32_t BindComponents(TintManager* interfaceManager) override;
   void UnbindComponents() override;
   void Show() override;
+  // While shown the height follows the memo's rows: a memo lays its text
+  // out into rows only once its font is there, which a panel never drawn
+  // yet lacks when its first text is set.
+  void Update(int64_t now, int64_t elapsed) override;
   // The text as the memo's only line, then the height fit.
   void SetText(const TELocalizedString& text);
   const TELocalizedString& GetText() const { return text_; }

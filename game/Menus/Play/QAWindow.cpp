@@ -27,6 +27,9 @@ int32_t TQAWindow::BindComponents(TintManager* interfaceManager) {
   if (keyPanel_) static_cast<TintPanel*>(keyPanel_)->padButtonDownListeners.Remove(this, &OnPadButton);
   keyPanel_ = nullptr;
   if (root->IsKindOf(TintPanel::kClassId)) {
+    // The menu opens over the play: its panel draws in the pass with the
+    // scene.
+    static_cast<TintPanel*>(root)->withScene = 1;
     static_cast<TintPanel*>(root)->padButtonDownListeners.Add(this, &OnPadButton);
     keyPanel_ = root;
   }
@@ -70,6 +73,9 @@ void TQAWindow::Show() {
   }
   BuildQACheatMenu(&entries, scripts);
   if (IsShown()) return;
+  // The interface pack's trees can arrive after the manager bound its
+  // windows: the menu is looked for again when it opens.
+  BindAgainIfRootMissing();
   FillRows();
   TClientWindow::Show();
 }

@@ -34,6 +34,8 @@ struct TQAState {
 // memory usage, the build banner): toggled here, never only by the
 // simulation.
 bool IsLocalDisplayCheat(int32_t id);
+// The switch of the frame rate counter ("Show FPS").
+constexpr int32_t kQAShowFps = 23;
 
 class TQAWindow : public TClientWindow {
   TE_CLASS_INFO(TQAWindow, TClientWindow, 0x468023)

@@ -222,6 +222,8 @@ TEST(FrameHarnessSwitchTest, ScreenshotsStepsAndScriptsNeedTheirValues) {
       {"--fixed-frame-step", false, {}, 0, ""},
       {"--input-script", false, {}, 0, ""},
       {"--input-script \"\"", false, {}, 0, ""},
+      {"--screenshot-after-chat 0 x", false, {}, 0, ""},
+      {"--screenshot-after-chat 5", false, {}, 0, ""},
   };
   for (const auto& c : cases) {
     TFrameHarnessOptions options;
@@ -237,6 +239,14 @@ TEST(FrameHarnessSwitchTest, ScreenshotsStepsAndScriptsNeedTheirValues) {
     EXPECT_EQ(options.fixedStepMs, c.step) << c.line;
     EXPECT_EQ(options.inputScript, c.script) << c.line;
   }
+  // The chat's screenshots are kept apart from the frame-counted ones.
+  TFrameHarnessOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseFrameHarnessOptions("--screenshot-after-chat 10 shown --screenshot-after-frames 3 a "
+                                       "--screenshot-after-chat 210 gone",
+                                       &options, &error));
+  EXPECT_EQ(options.chatScreenshots, (Shots{{10, "shown"}, {210, "gone"}}));
+  EXPECT_EQ(options.screenshots, (Shots{{3, "a"}}));
 }
 
 TEST(FrameHarnessSwitchTest, TheBehaviorTraceNeedsItsFile) {

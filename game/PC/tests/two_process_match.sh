@@ -97,6 +97,9 @@ scripted=$((2 * $(grep -c ' 100[0-9] 2$' "$game/script.txt")))
 # and locks on the enemy creature: its moves reach both simulations alike. In
 # a driven match the script's numbers are the match's closed ticks.
 printf '500 key W 1\n530 key W 0\n540 key LeftShift 1\n570 key LeftShift 0\n' >"$game/keys.txt"
+# Each station's player goes into the match by its name (the menus give the
+# profile's): the host's heads its chat lines on the joiner.
+declare -A player_name=([host]=Aldric [join]=Brenna)
 
 # A UDP port nothing on this machine uses, so parallel runs do not collide.
 free_port() {
@@ -128,7 +131,8 @@ play() {
     [ $role = host ] && extra=(--input-script keys.txt)
     [ $role = join ] && extra=("$@")
     (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
-       timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 100 \
+       timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --player-name "${player_name[$role]}" \
+       --net-port "$port" --net-time-scale 100 \
        --net-script script.txt --checksum-log "$name-$role.log" --quit-tick "$quit_tick" "${extra[@]}" \
        >"$scratch/$name-$role.out" 2>"$scratch/$name-$role.err"
      echo $? >"$scratch/$name-$role.code") &
@@ -243,6 +247,76 @@ for t in $(seq "$flip_tick" "$last"); do
   [ -z "$h" ] || [ -z "$j" ] || [ "$h" != "$j" ] || { fail "tick $t agrees after the flip"; break; }
 done
 [ $failed = $before ] && echo "ok [flipped]" || show
+
+# Chat: the host's keyboard opens the chat (Enter, the chat key), types
+# "hello" and sends it (Enter). The joiner is drawn for real, on a virtual X
+# server with the software GL, at fixed 33 ms frames: 20 frames after the
+# line showed in its chat output its screenshot's first chat row matches the
+# reference picture (the row reads "Aldric: hello", the host's player's
+# name and its line; only the row is compared, with a channel tolerance above the
+# changes of the scene behind the translucent panel, since which ticks the
+# joiner drew by then follows the machine's load). 200 frames after the line
+# showed (6.6 s of frames, past its 5 s) the line is gone: the joiner's
+# chat output said it hid with its last line before it took that second
+# screenshot. The checksum logs stay equal. Needs the picture tool and the
+# reference (VT_PICTURE_TOOL, VT_PICTURE_DATA, as ctest gives them) and
+# xvfb-run.
+case_name=chat
+if [ -n "${VT_PICTURE_TOOL:-}" ] && [ -n "${VT_PICTURE_DATA:-}" ] && command -v xvfb-run >/dev/null; then
+  before=$failed
+  saved_quit=$quit_tick
+  quit_tick=600
+  {
+    printf '60 key Enter 1\n61 key Enter 0\n'
+    t=70
+    for letter in H E L L O; do
+      printf '%s key %s 1\n%s key %s 0\n' $t $letter $((t + 1)) $letter
+      t=$((t + 2))
+    done
+    printf '90 key Enter 1\n91 key Enter 0\n'
+  } >"$game/chat.txt"
+  port=$(free_port)
+  pids=()
+  (cd "$game" && XDG_RUNTIME_DIR=$scratch/host XDG_DOCUMENTS_DIR=$scratch/host/docs VT_DEBUG_OUTPUT=1 \
+     timeout "$limit" "$program" --headless --map Sample.vmp --quick-host --player-name "${player_name[host]}" \
+     --net-port "$port" --net-time-scale 100 --net-script script.txt --checksum-log chat-host.log --quit-tick "$quit_tick" --input-script chat.txt \
+     >"$scratch/chat-host.out" 2>"$scratch/chat-host.err"
+   echo $? >"$scratch/chat-host.code") &
+  pids+=($!)
+  # The X and GL libraries leave their own allocations behind at exit: no
+  # leak check for the drawn run.
+  (cd "$game" && XDG_RUNTIME_DIR=$scratch/join XDG_DOCUMENTS_DIR=$scratch/join/docs VT_DEBUG_OUTPUT=1 \
+     LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 \
+     timeout "$limit" xvfb-run -a -s "-screen 0 800x600x24" "$program" --map Sample.vmp --quick-join \
+     --player-name "${player_name[join]}" --net-port "$port" --net-time-scale 100 --net-script script.txt --checksum-log chat-join.log \
+     --quit-tick "$quit_tick" --fixed-frame-step 33 --screenshot-after-chat 20 chat-shown \
+     --screenshot-after-chat 200 chat-gone >"$scratch/chat-join.out" 2>"$scratch/chat-join.err"
+   echo $? >"$scratch/chat-join.code") &
+  pids+=($!)
+  wait "${pids[@]}"
+  pids=()
+  for role in host join; do
+    [ "$(cat "$scratch/chat-$role.code")" = 0 ] || fail "$role exited with $(cat "$scratch/chat-$role.code")"
+  done
+  if [ -f "$game/chat-shown 0000.bmp" ]; then
+    "$VT_PICTURE_TOOL" "$game/chat-shown 0000.bmp" "$VT_PICTURE_DATA/MatchChat.png" 24 313 444 345 64 ||
+      fail "the joiner's chat row does not match the reference"
+  else
+    fail "the joiner showed no chat line (no screenshot after it)"
+  fi
+  # In the joiner's log: the line, its going, then the second screenshot.
+  order=$(grep -o 'Chat line added\|Chat lines all gone\|Screenshot "chat-gone"' "$scratch/chat-join.err" | uniq | tr '\n' ,)
+  [ "$order" = 'Chat line added,Chat lines all gone,Screenshot "chat-gone",' ] ||
+    fail "the joiner's line did not come once and go before the second screenshot ($order)"
+  # The session's players as the host announced them, each by its name.
+  grep -q "Match players ${player_name[host]}, ${player_name[join]}\$" "$scratch/chat-join.err" ||
+    fail "the joiner's match players are not the two named ones"
+  same_logs chat
+  quit_tick=$saved_quit
+  [ $failed = $before ] && echo "ok [chat]" || show
+else
+  echo "skip [chat]: no picture tool, reference folder or xvfb-run"
+fi
 
 # The host is terminated mid-match: it shuts down cleanly, and the joiner,
 # whose match is aborted, quits by itself (not at its time-out). timeout runs

@@ -20,9 +20,11 @@ namespace {
 TEST(NetMatchOptions, RolesNumbersAndPathsAreReadAndBadValuesRefused) {
   TKZNetMatchOptions options;
   std::string error;
-  ASSERT_TRUE(ParseNetMatchOptions("--map Sample.vmp --quick-join --net-script \"my script.txt\" --checksum-log log.txt "
-                                   "--quit-tick 10000 --flip-bit-at 5000 --net-port 40001 --net-time-scale 20",
-                                   &options, &error));
+  ASSERT_TRUE(ParseNetMatchOptions(
+      "--map Sample.vmp --quick-join --net-script \"my script.txt\" --checksum-log log.txt "
+      "--quit-tick 10000 --flip-bit-at 5000 --net-port 40001 --net-time-scale 20 "
+      "--player-name \"Mira Vale\"",
+      &options, &error));
   EXPECT_EQ(TKZNetMatchOptions::kJoin, options.role);
   EXPECT_EQ("my script.txt", options.scriptPath);
   EXPECT_EQ("log.txt", options.logPath);
@@ -31,11 +33,13 @@ TEST(NetMatchOptions, RolesNumbersAndPathsAreReadAndBadValuesRefused) {
   EXPECT_EQ(-1, options.flipEntity) << "the test entity";
   EXPECT_EQ(40001, options.port);
   EXPECT_EQ(20, options.timeScale);
+  EXPECT_EQ("Mira Vale", options.playerName);
   ASSERT_TRUE(ParseNetMatchOptions("", &options, &error));
   EXPECT_EQ(TKZNetMatchOptions::kNone, options.role);
   EXPECT_EQ(-1, options.quitTick);
   EXPECT_EQ(0, options.port);
   EXPECT_EQ(1, options.timeScale);
+  EXPECT_EQ("", options.playerName);
   ASSERT_TRUE(ParseNetMatchOptions("--flip-bit-at 60:1005", &options, &error));
   EXPECT_EQ(60, options.flipBitAt);
   EXPECT_EQ(1005, options.flipEntity);
@@ -45,8 +49,8 @@ TEST(NetMatchOptions, RolesNumbersAndPathsAreReadAndBadValuesRefused) {
   for (const char* bad :
        {"--quick-host --quick-join", "--quit-tick", "--quit-tick -1", "--quit-tick 2147483648",
         "--quit-tick 12x", "--flip-bit-at", "--flip-bit-at 5:", "--flip-bit-at :5", "--flip-bit-at 5:x",
-        "--flip-bit-at 5:-1", "--flip-bit-at 5:1:2", "--net-script", "--checksum-log \"\"", "--net-port 0",
-        "--net-port 65536", "--net-time-scale 0", "--net-time-scale 1001"}) {
+        "--flip-bit-at 5:-1", "--flip-bit-at 5:1:2", "--net-script", "--checksum-log \"\"", "--player-name",
+        "--net-port 0", "--net-port 65536", "--net-time-scale 0", "--net-time-scale 1001"}) {
     TKZNetMatchOptions kept;
     kept.quitTick = 77;
     EXPECT_FALSE(ParseNetMatchOptions(bad, &kept, &error)) << bad;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "base/Resource/EResourceManager.h"
@@ -33,12 +34,14 @@
 #include "game/Settings/Maps/Map.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/World/World.h"
+#include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "render/Scene/RECamera.h"
 #include "sound/SoundResources.h"
 #include "testsupport/QuietSoundEngine.h"
+#include "testsupport/TempGameFolder.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Image.h"
 
@@ -296,6 +299,71 @@ TEST_F(GameClient, TheTutorialIsTimedWhileItsWindowIsShownAndTheMinimapFollowsTh
   client.Activate();
 }
 
+class ThreadedGameClient : public GameClient {};
+
+// A core whose resource manager is the game's.
+class TutorialCore : public TKZCore {
+ public:
+  ~TutorialCore() override { Shutdown(); }
+  HRESULT CreateResourceManager(TERef& out) override {
+    out.Adopt(new TResourceManager);
+    return S_OK;
+  }
+};
+
+// The player image raises its tutorial requests (events 7 and 8) on the
+// thread that updates the images; the manager and its window belong to the
+// main thread, which takes the requests in its next update.
+TEST_F(ThreadedGameClient, TheImagesTutorialRequestsReachTheManagerInTheMainThreadsNextUpdate) {
+  testsupport::TempGameFolder folder;
+  TutorialCore core;
+  TKZCoreSettings settings;
+  settings.basePath = "C:\\";
+  settings.openNow = 0;
+  core.Initialize(settings);
+  ASSERT_NE(core.GetResourceManager(), nullptr);
+  constexpr int32_t kItemId = 4242;
+  TERef held;
+  held.Adopt(new TTutorialItemR);
+  auto* item = held.As<TTutorialItemR>();
+  item->messageText = TELocalizedString::FromUtf8("Walk to the marker");
+  ASSERT_EQ(core.GetResourceManager()->RegisterResource(item, "TUTORIAL", kItemId), 0);
+  client.Attach(&core, TKZClientSettings());
+  client.SetScene(&scene);
+  const auto raise = [&](int32_t event, const uint8_t (&record)[8]) {
+    std::thread images([&] {
+      TClient::ImageEvent data;
+      data.data = record;
+      data.length = 8;
+      data.value = kItemId;
+      client.OnPlayerImageEvent(event, data);
+    });
+    images.join();
+  };
+  client.questState = 0;
+  uint8_t show[8] = {};
+  const float seconds = 2.5f;
+  std::memcpy(show + 4, &seconds, 4);
+  raise(7, show);
+  EXPECT_TRUE(client.tutorialManager.GetEntries().empty()) << "not on the images' thread";
+  EXPECT_FALSE(client.tutorialMessageWindow.IsShown());
+  TKZClientFrameRecord frame;
+  frame.simulatedTime = 1000;
+  client.Update(frame);
+  ASSERT_EQ(client.tutorialManager.GetEntries().size(), 1u);
+  EXPECT_EQ(client.tutorialManager.GetEntries()[0].item, item);
+  EXPECT_TRUE(client.tutorialMessageWindow.IsShown());
+  EXPECT_EQ(client.tutorialManager.GetDisplaySeconds(), seconds);
+
+  const uint8_t completed[8] = {0, 0, 0, 0, 1, 0, 0, 0};
+  raise(8, completed);
+  EXPECT_EQ(client.tutorialManager.GetEntries()[0].state, TTutorialManager::kPending);
+  client.Update(frame);
+  EXPECT_EQ(client.tutorialManager.GetEntries()[0].state, TTutorialManager::kDone);
+  EXPECT_FALSE(client.tutorialMessageWindow.IsShown());
+  client.Attach(nullptr, TKZClientSettings());
+}
+
 // The end-game fade shows on the scene: its screen effect at the fade's
 // progress and its fade record (100000, 100001, the progress twice, mode 2)
 // with the fade flag; the hidden interface shows it at full strength and its
@@ -455,10 +523,13 @@ TEST(GameClientParts, TheListsWindowsTakeOptionOneAndLeaveTheManagerWithTheClien
     for (TGameWindow* window : windows) EXPECT_EQ(window->windowOption, TClient::kListWindowOption);
     EXPECT_EQ(client.transitionWindow.windowOption, 0) << "not a window of the list";
     client.AttachWindows(&manager);
-    // The list, the transition text, the HUD's minion and information
-    // windows and the message box.
-    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 4);
+    // The list, the transition text, the frame rate counter, the HUD's
+    // minion, information and two chat windows and the message box.
+    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 7);
+    EXPECT_EQ(client.frameRateWindow.GetManager(), &manager);
     EXPECT_EQ(client.hud.info.GetManager(), &manager);
+    EXPECT_EQ(client.hud.chatInput.GetManager(), &manager);
+    EXPECT_EQ(client.hud.chatOutput.GetManager(), &manager);
     EXPECT_EQ(client.questMessageWindow.GetManager(), &manager);
     EXPECT_EQ(client.messageBox.GetManager(), &manager);
     client.AttachWindows(nullptr);

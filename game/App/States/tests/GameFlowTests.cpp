@@ -36,6 +36,7 @@
 #include "game/World/World.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "input/InputManager.h"
+#include "kz/Core/KZClient.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZPropertyStore.h"
@@ -183,6 +184,42 @@ TEST_F(GameStates, AQuickMatchWaitsForTheMatchOnItsMapInsteadOfStarting) {
   game_->SetPhase(TGameSS::kIdle);
   game_->StartFromPendingMap();
   EXPECT_NE(TGameSS::kWaitingForMatch, game_->GetPhase());
+}
+
+// The network layer's first local player, by its name alone.
+class NamedLocalPlayer : public IKZLocalPlayers {
+ public:
+  void* BindPlayer(TKZClient*, void*, int32_t& index) override {
+    index = 0;
+    return this;
+  }
+  void LeavePlayer(TKZClient*, int32_t) override {}
+  HRESULT SubmitClientCommand(void*, TKZClientCommand*) override { return E_FAIL; }
+  bool SetFirstPlayerName(const char* text, int32_t length) override {
+    name.assign(text, static_cast<size_t>(length));
+    return true;
+  }
+  bool GetFirstPlayerName(TEString& out) override {
+    out = name.c_str();
+    return true;
+  }
+  std::string name;
+};
+
+TEST_F(GameStates, AQuickMatchNamesItsLocalPlayerBeforeItPublishesIt) {
+  // The name the network layer publishes with the player (its chat lines and
+  // score row on the other station): the one given, else a default.
+  NamedLocalPlayer player;
+  SetLocalPlayers(&player);
+  game_->SetQuickMatch("Sample.vmp", kNetworkCommandQuickHost, "Mira");
+  game_->StartFromPendingMap();
+  EXPECT_EQ("Mira", player.name);
+  game_->SetPhase(TGameSS::kIdle);
+  game_->SetQuickMatch("Sample.vmp", kNetworkCommandQuickJoin);
+  game_->StartFromPendingMap();
+  EXPECT_EQ("SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER1", player.name)
+      << "the first player's label, untranslated here";
+  SetLocalPlayers(nullptr);
 }
 
 TEST_F(GameStates, PlaylistsLoopRandomiseOrPlayOnceInOrder) {

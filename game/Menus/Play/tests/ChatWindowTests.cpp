@@ -87,6 +87,21 @@ TEST_F(ChatWindows, EnterSendsTheTextAndAnEmptyEditOnlyCloses) {
   EXPECT_EQ(missing.BindComponents(&empty), -1);
 }
 
+// The typed characters reach the edit as the keyboard's do, through the
+// widget manager: the shown input holds its focus, and Enter sends.
+TEST_F(ChatWindows, TheShownInputTakesTheTypedText) {
+  in->Show();
+  EXPECT_TRUE(edit->IsTextTarget());
+  for (char16_t c : std::u16string(u"hello")) manager.CharInput(c);
+  manager.KeyDown(0x0D, 0);
+  EXPECT_EQ(g_posted, std::vector<std::string>{"hello"});
+  EXPECT_FALSE(in->IsShown());
+  EXPECT_FALSE(edit->IsTextTarget()) << "the hidden edit lets the focus go";
+  manager.CharInput(u'x');
+  in->Show();
+  EXPECT_TRUE(edit->GetText().IsEmpty());
+}
+
 TEST_F(ChatWindows, NineLinesEachForFiveSeconds) {
   for (int32_t i = 0; i < 10; ++i) Add("p", "line " + std::to_string(i));
   ASSERT_EQ(out->GetLines().size(), 9u) << "the tenth dropped the oldest";

@@ -5,9 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "game/Menus/Play/MessageWindows.h"
+#include "game/Menus/Core/WindowManager.h"
 #include "game/Menus/Core/tests/MessageWindowFixture.h"
+#include "game/Menus/Play/ChatWindows.h"
+#include "game/Menus/Play/MessageWindows.h"
+#include "game/Menus/Play/QAWindow.h"
+#include "game/Settings/Records/QACheats.h"
 #include "game/Settings/Records/SettingsRecords.h"
+#include "ui/Widgets/Edit.h"
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/Panel.h"
 
@@ -167,6 +172,75 @@ TEST_F(MemoPanels, TheHeightFollowsTheWrappedLines) {
   tutorial->SetText(TELocalizedString::FromUtf8("wwwwwwwww mmmmmmmmm"));
   ASSERT_EQ(memo->GetRowCount(), 2);
   EXPECT_EQ(panel->GetHeight() - margins, 2 * oneLine);
+}
+
+// A memo lays its text out into rows only once its font is there, which a
+// panel never drawn yet lacks when its first text comes: while shown, the
+// height follows the rows.
+TEST_F(MemoPanels, TheHeightFollowsTheRowsOnceTheMemosFontIsThere) {
+  auto* panel = Make<TintPanel>("TutMsgPnl");
+  TintMemo* memo = MakeMemo("TutMsgMemo", panel, 12);
+  TEObjectList list;
+  list.Add(panel);
+  manager.Bind(&list, &names);  // bound hidden: never drawn
+  Frame();
+  tutorial = std::make_unique<TTutMessageWindow>();
+  ASSERT_EQ(tutorial->BindComponents(&manager), 0);
+  const int32_t margins = 2 * 12;
+  tutorial->SetText(TELocalizedString::FromUtf8("word"));
+  tutorial->Show();
+  ASSERT_EQ(memo->GetRowCount(), 0) << "no font yet";
+  EXPECT_EQ(panel->GetHeight(), margins);
+  Frame();
+  ASSERT_EQ(memo->GetRowCount(), 1);
+  tutorial->Update(now, 33000);
+  EXPECT_EQ(panel->GetHeight(), margins + memo->GetRowHeight());
+}
+
+// The interface pack's trees can arrive after the window manager bound its
+// windows: the play's message, chat and QA windows look for their panels
+// again when they are next used.
+TEST_F(MemoPanels, PlayWindowsFindPanelsThatArriveAfterTheBinding) {
+  TERef windowsRef;
+  CreateWindowManager(windowsRef);
+  auto* windows = windowsRef.As<TWindowManager>();
+  tutorial = std::make_unique<TTutMessageWindow>();  // through its text
+  second = std::make_unique<TTutMessageWindow>();    // through its showing
+  auto chatInput = std::make_unique<TGameChatInputWindow>();
+  auto chatOutput = std::make_unique<TGameChatOutputWindow>();
+  auto qa = std::make_unique<TQAWindow>();
+  TWindow* all[] = {tutorial.get(), second.get(), chatInput.get(), chatOutput.get(), qa.get()};
+  for (TWindow* window : all) window->AttachToManager(windows);
+  windows->BindAll(&manager, nullptr);
+  for (TWindow* window : all) EXPECT_EQ(window->GetRootComponent(), nullptr);
+
+  auto* tutorialPanel = Make<TintPanel>("TutMsgPnl");
+  TintMemo* tutorialMemo = MakeMemo("TutMsgMemo", tutorialPanel, 0);
+  auto* inputPanel = Make<TintPanel>("TextChatInputPanel");
+  Make<TintEdit>("InputEdit", inputPanel);
+  auto* outputPanel = Make<TintPanel>("TextChatOutputPanel");
+  MakeMemo("MessageMemo", outputPanel, 0);
+  auto* qaPanel = Make<TintPanel>("QAMenu");
+  BindTrees();
+
+  tutorial->SetText(TELocalizedString::FromUtf8("word"));
+  EXPECT_EQ(tutorial->GetRootComponent(), tutorialPanel);
+  EXPECT_EQ(tutorial->GetMemo(), tutorialMemo);
+  second->Show();
+  EXPECT_EQ(second->GetRootComponent(), tutorialPanel);
+  chatInput->Show();
+  EXPECT_EQ(chatInput->GetRootComponent(), inputPanel);
+  chatOutput->SetEnabled(true);
+  const uint8_t record[20] = {'b', 'o', 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'h', 'i', 0};
+  chatOutput->AddLine(record, 20);
+  chatOutput->Update(0, 1);
+  EXPECT_EQ(chatOutput->GetRootComponent(), outputPanel);
+  EXPECT_TRUE(chatOutput->IsShown());
+  TResourceCheatScriptList noScripts;
+  qa->cheatScripts = &noScripts;
+  qa->Show();
+  EXPECT_EQ(qa->GetRootComponent(), qaPanel);
+  windowsRef.ReleaseRef();
 }
 
 TEST_F(MemoPanels, BindingByNameAndPlayer) {

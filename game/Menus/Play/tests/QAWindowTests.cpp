@@ -143,6 +143,21 @@ TEST_F(QAMenu, HeaderRowsAreNeverChosenNorFocused) {
   EXPECT_TRUE(window->GetRowButton(2)->IsFocused());
 }
 
+// The menu opens over the play: its panel draws in the frames with the
+// scene. The focus runs from the scroll-up button through the rows to the
+// scroll-down button and around.
+TEST_F(QAMenu, ThePanelDrawsWithTheSceneAndTheFocusRunsThroughTheScrollButtons) {
+  EXPECT_EQ(panel->withScene, 1);
+  auto* up = static_cast<TintButton*>(panel->FindChild("ScrollUpBtn"));
+  auto* down = static_cast<TintButton*>(panel->FindChild("ScrollDownBtn"));
+  panel->FocusChild(window->GetRowButton(1));
+  panel->FocusPrevious(false);
+  EXPECT_TRUE(up->IsFocused()) << "before the first choosable row";
+  panel->FocusChild(down);
+  panel->FocusNext(false);
+  EXPECT_TRUE(up->IsFocused()) << "after the scroll-down button, around to the top";
+}
+
 TEST_F(QAMenu, ShowFpsHighlightsOnceTheStateReportsIt) {
   ASSERT_EQ(RowText(2), "Show FPS");
   Click("CheatBtn3");

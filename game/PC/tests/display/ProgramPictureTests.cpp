@@ -45,6 +45,9 @@
 #include "game/App/States/PlayState.h"
 #include "game/App/States/ScreenStates.h"
 #include "game/Menus/Play/PauseWindow.h"
+#include "game/Menus/Play/MessageWindows.h"
+#include "game/Menus/Play/QAWindow.h"
+#include "ui/Widgets/Label.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/ManualCameras.h"
 #include "game/Components/PressurePlate.h"
@@ -2109,6 +2112,82 @@ TEST_F(MoverPictures, TheOpenGateWingAndThePlatformAtTwoOfItsPoints) {
     run_->ExpectPicture(stop.picture, true, 0.01);
   }
   client->cameraManager->StopFixed();
+}
+
+// The sample's first tutorial message, asked for by the sample timer's first
+// tick: its panel at the top left over the start view once its fade-in is
+// over, as tall as its text.
+class TutorialPictures : public OwnSampleRun<TutorialPictures> {};
+
+TEST_F(TutorialPictures, TheFirstTutorialMessageShowsOverTheStartView) {
+  TPCRenderDisplay& display = run_->Display();
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_NE(client, nullptr);
+  TTutMessageWindow& window = client->tutorialMessageWindow;
+  ASSERT_TRUE(run_->FramesUntil([&] { return window.IsShown() && window.GetRootComponent() != nullptr; }));
+  // Its second of fading in, at 100 ms a frame.
+  run_->Frames(12);
+  EXPECT_TRUE(window.GetRootComponent()->IsVisible());
+  run_->ExpectPicture("TutorialMessage", true, 0.01);
+}
+
+// The QA cheat menu on a run of its own with "QACheats" on: F11 opens it over
+// the play, the HUD hidden; choosing its "Show FPS" row switches the frame
+// rate counter on, and the row's highlight shows it.
+class QAPictures : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { run_.reset(); }
+  void SetUp() override {
+    if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
+      GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
+    if (!run_) run_ = std::make_unique<SampleRun>(SampleRun::Start::kSampleMap, 100000, 0, true);
+    ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
+  }
+  static std::unique_ptr<SampleRun> run_;
+};
+
+std::unique_ptr<SampleRun> QAPictures::run_;
+
+TEST_F(QAPictures, TheQAKeyOpensTheMenuAndShowFpsLightsItsRow) {
+  TPCRenderDisplay& display = run_->Display();
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_NE(client, nullptr);
+  TQAWindow& window = client->qaWindow;
+  EXPECT_FALSE(window.IsShown());
+  PlayInput(*run_, "1 key F11 1\n2 key F11 0\n", 6);
+  ASSERT_TRUE(window.IsShown()) << "F11 opened the menu";
+  ASSERT_NE(window.GetRootComponent(), nullptr);
+  EXPECT_TRUE(window.GetRootComponent()->IsVisible());
+  run_->ExpectPicture("QAMenu", true, 0.01);
+  // "Show FPS", the menu's third row, chosen.
+  TintButton* row = window.GetRowButton(2);
+  ASSERT_NE(row, nullptr);
+  char text[32] = {};
+  TELocalizedString(row->text).ToUtf8(text, sizeof text);
+  ASSERT_STREQ(text, "Show FPS");
+  EXPECT_FALSE(client->qaState.IsOn(23));
+  TintManager* widgets = display.GetWidgetManager();
+  ASSERT_NE(widgets, nullptr);
+  EXPECT_TRUE(widgets->WantsCursor()) << "the menu needs the pointer";
+  // The row's click as the interface hands it on (the pointer's place in
+  // play follows the mouse-look, not the window's cursor).
+  row->clickListeners.CallAll(row);
+  PlayInput(*run_, "", 4);
+  EXPECT_TRUE(client->qaState.IsOn(23)) << "the frame rate display is on";
+  ASSERT_NE(window.GetRowBackground(2), nullptr);
+  EXPECT_TRUE(window.GetRowBackground(2)->IsVisible()) << "its row lit";
+  // The counter at the top right: ten frames a second on the run's 100 ms
+  // frames.
+  ASSERT_TRUE(client->frameRateWindow.IsShown());
+  ASSERT_NE(client->frameRateWindow.GetRootComponent(), nullptr);
+  EXPECT_TRUE(client->frameRateWindow.GetRootComponent()->IsVisible());
+  ASSERT_NE(client->frameRateWindow.GetLabel(), nullptr);
+  char counter[32] = {};
+  TELocalizedString(client->frameRateWindow.GetLabel()->text).ToUtf8(counter, sizeof counter);
+  EXPECT_STREQ(counter, "10 FPS");
+  run_->ExpectPicture("QAMenuShowFps", true, 0.01);
 }
 
 // The barrel in the basin, on a run of its own (the ticks it waits would

@@ -110,8 +110,10 @@ class SampleRun {
   // What the display starts: the sample map, the boot without a start map
   // (as a player's), or the developer's start-debug screen.
   enum class Start { kSampleMap, kBoot, kDeveloper };
-  // A lobby service's port, when given, goes to the settings ("OnlinePort").
-  explicit SampleRun(Start start = Start::kSampleMap, int64_t frameStep = 100000, int32_t onlinePort = 0);
+  // A lobby service's port, when given, goes to the settings ("OnlinePort");
+  // qaCheats turns the setting "QACheats" on.
+  explicit SampleRun(Start start = Start::kSampleMap, int64_t frameStep = 100000, int32_t onlinePort = 0,
+                     bool qaCheats = false);
   ~SampleRun();
   SampleRun(const SampleRun&) = delete;
   SampleRun& operator=(const SampleRun&) = delete;
@@ -221,7 +223,7 @@ inline SampleRun::~SampleRun() {
   if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
 }
 
-inline SampleRun::SampleRun(Start start, int64_t frameStep, int32_t onlinePort) {
+inline SampleRun::SampleRun(Start start, int64_t frameStep, int32_t onlinePort, bool qaCheats) {
   char pattern[] = "/tmp/vt-display-XXXXXX";
   if (!mkdtemp(pattern)) {
     failure_ = "mkdtemp";
@@ -254,6 +256,7 @@ inline SampleRun::SampleRun(Start start, int64_t frameStep, int32_t onlinePort) 
     return;
   }
   settings.SetBool("DisplayWindowed", true);
+  if (qaCheats) settings.SetBool("QACheats", true);
   if (onlinePort != 0) {
     settings.SetInt("OnlinePort", onlinePort);
     settings.SetString("OnlinePassword", kOnlinePassword);
