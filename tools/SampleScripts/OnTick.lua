@@ -77,7 +77,7 @@ end
 if ticks == 4 then
   KickPhysicsDriverTowards("SAMPLE_ROCK", "SAMPLE_ROCK_TARGET", 12000, true)
 end
--- The sixth tick bursts the urn south of the crates into its shards.
+-- The sixth tick bursts the urn north of the crates into its shards.
 if ticks == 6 then
   TriggerComponent("SAMPLE_URN", "BURST")
 end
