@@ -7,10 +7,12 @@
 // the world's ticks, one step of the game world's physics world over
 // 33,333 us with every driver's update after it and every slab moved (its
 // presence's body carried along); "tickShare" is that time's share of the
-// 33,333 us tick in percent (Debug -O1 sanitizer build, machine load 4 to
-// 11: 1,300-1,500 us, 3.9-4.5 % of the tick, for the 300 crates and 50
-// slabs with the map's own five bodies, against 100-140 us, 0.3-0.4 %, for
-// the map's own five).
+// 33,333 us tick in percent. The step also carries the map's PX objects,
+// their weights and the ruin's blocks, at rest after the first second.
+// Debug -O1 sanitizer build, machine load about 5: 1,485 us, 4.5 % of the
+// tick, for the 300 crates and 50 slabs with the map's own bodies, against
+// 148 us, 0.4 %, for the map's own (earlier, without the PX objects, at
+// load 4 to 11: 1,300-1,500 us against 100-140 us).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -9,6 +9,12 @@
 // the floating crate's picture. None draws from the simulation's generator.
 // The pack also holds a slab with a moving presence that no map places (the
 // benchmark spawns it).
+// North of the crates and the transition, behind the movers' camera and
+// out of the other pictures' views, stand two PX objects, a ruin with a
+// static presence and an urn with a particle explosion: the PX objects are
+// set down a little above the ground, asleep, until a driven weight dropped
+// onto each wakes it and both fall; a third weight falls onto the ruin's
+// tallest block and stays on it; the timer's sixth tick bursts the urn.
 #pragma once
 #include <cstdint>
 
@@ -48,5 +54,41 @@ constexpr float kWaterLevel = 15.0f;
 
 // The slab: a 2 m square, 0.3 m thick, with a moving presence.
 constexpr const char* kBodySlabResource = "BODY_SLAB";
+
+// The weights: 0.4 m cubes of the dais's stone with a physics driver, each
+// dropped from its height above what it falls on.
+constexpr float kWeightHalfSize = 0.2f;
+constexpr float kWeightDrop = 0.3f;
+
+// The PX objects, each set down `kPXObjectLift` above the ground: a crate
+// whose shape is the crate collision file's "Crate" group (1 m, its origin
+// at its base) and a barrel boxed about its model (the floating barrel's,
+// 0.6 m by 0.9 m); a weight dropped onto each.
+constexpr int32_t kPXObjectCount = 2;
+constexpr int32_t kFirstPXObjectId = 7807;
+constexpr float kPXObjectPositions[kPXObjectCount][2] = {{119.0f, 68.0f}, {121.5f, 68.0f}};
+constexpr float kPXObjectHeights[kPXObjectCount] = {1.0f, 0.9f};
+constexpr float kPXObjectLift = 0.4f;
+constexpr int32_t kFirstPXWeightId = 7809;
+
+// The ruin: three wall blocks along x, 0.6 m thick, their heights falling
+// from 1.2 m; one actor a block. The ruin's weight falls onto the first.
+constexpr int32_t kRuinId = 7811;
+constexpr float kRuinPosition[2] = {123.5f, 68.0f};
+constexpr int32_t kRuinBlockCount = 3;
+constexpr float kRuinBlocks[kRuinBlockCount][4] = {  // low x, high x, height, half thickness
+    {0.0f, 1.0f, 1.2f, 0.3f},
+    {1.1f, 2.0f, 0.8f, 0.3f},
+    {2.1f, 2.8f, 0.5f, 0.3f}};
+constexpr int32_t kRuinWeightId = 7812;
+
+// The urn: a particle explosion ("BURST") of four shards, triggered by the
+// timer's sixth tick ("OnTick").
+constexpr int32_t kUrnId = 7813;
+constexpr const char* kUrnAlias = "SAMPLE_URN";
+constexpr const char* kUrnBurst = "BURST";
+constexpr float kUrnPosition[2] = {126.5f, 70.0f};
+constexpr int32_t kUrnTick = 6;
+constexpr int32_t kUrnShardCount = 4;
 
 }  // namespace sample

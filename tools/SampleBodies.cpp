@@ -1,17 +1,27 @@
 #include "tools/SampleBodies.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/Objects/MarkerObjects.h"
+#include "game/Physics/DebrisComponents.h"
 #include "game/Physics/FloatingDriver.h"
+#include "game/Physics/PXObject.h"
 #include "game/Physics/PhysicsClasses.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
+#include "render/Models/REColliderResource.h"
+#include "render/Models/REModelComponent.h"
+#include "render/Models/REModelFrameSet.h"
+#include "render/Models/REModelResource.h"
+#include "render/Resources/REMeshResource.h"
 #include "testsupport/SampleMaterials.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleCollision.h"
 #include "tools/SampleCustomObjects.h"
 
 namespace sample {
@@ -48,9 +58,132 @@ TCustomOR* NewBodyObject(TKZResourcePack& pack, TERef& held, const char* name, c
   return object;
 }
 
+// A model of boxes, one component each, as `name`_MODEL (its meshes
+// `name`_MESHn), boxed about them all; with `collider`, the boxes are its
+// collider too (`name`_COLLIDER). False when not made.
+bool AddBoxesModel(TKZResourcePack& pack, const char* name, const TEVector3* low, const TEVector3* high,
+                   int32_t count, const std::string& material, bool collider) {
+  std::vector<TERef> meshes;
+  std::vector<TREOrientedBox> boxes;
+  for (int32_t i = 0; i < count; ++i) {
+    meshes.push_back(NewRootBoxMesh(low[i], high[i]));
+    const std::string mesh = std::string(name) + "_MESH" + std::to_string(i);
+    if (AddToPackLibrary(pack, meshes.back(), mesh.c_str()) < 0) return false;
+    boxes.push_back({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                     {(high[i].x - low[i].x) * 0.5f, (high[i].y - low[i].y) * 0.5f, (high[i].z - low[i].z) * 0.5f},
+                     {(high[i].x + low[i].x) * 0.5f, (high[i].y + low[i].y) * 0.5f, (high[i].z + low[i].z) * 0.5f}});
+  }
+  TERef held = NewRootBoxModel(meshes[0], Own((std::string(name) + "_MESH0").c_str()), material);
+  auto* model = held.As<TREModelResource>();
+  if (!model) return false;
+  TEVector3 all[2] = {low[0], high[0]};
+  for (int32_t i = 1; i < count; ++i) {
+    TERef component;
+    component.Adopt(new TREModelComponent);
+    auto* c = component.As<TREModelComponent>();
+    c->meshLink.SetTargetByName(Own((std::string(name) + "_MESH" + std::to_string(i)).c_str()).c_str());
+    c->materialLink.SetTargetByName(material.c_str());
+    model->components.Add(c);
+    TERef map;
+    map.Adopt(new TREModelMatrixMap);
+    BuildMatrixMap(map.As<TREModelMatrixMap>(), meshes[i].As<TREMeshResource>()->frameSet, model->frameSet);
+    model->matrixMaps.Add(map.Get());
+    all[0] = {std::min(all[0].x, low[i].x), std::min(all[0].y, low[i].y), std::min(all[0].z, low[i].z)};
+    all[1] = {std::max(all[1].x, high[i].x), std::max(all[1].y, high[i].y), std::max(all[1].z, high[i].z)};
+  }
+  model->box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                {(all[1].x - all[0].x) * 0.5f, (all[1].y - all[0].y) * 0.5f, (all[1].z - all[0].z) * 0.5f},
+                {(all[1].x + all[0].x) * 0.5f, (all[1].y + all[0].y) * 0.5f, (all[1].z + all[0].z) * 0.5f}};
+  if (collider) {
+    TERef list;
+    list.Adopt(new TREColliderResource);
+    list.As<TREColliderResource>()->SetBoxes(boxes.data(), count);
+    const std::string colliderName = std::string(name) + "_COLLIDER";
+    if (AddToPackLibrary(pack, list, colliderName.c_str()) < 0) return false;
+    model->collider.SetTargetByName(Own(colliderName.c_str()).c_str());
+  }
+  return AddToPackLibrary(pack, held, (std::string(name) + "_MODEL").c_str()) >= 0;
+}
+
+// A custom object on the model named, leaving the move grid as it is.
+TCustomOR* NewModelObject(TERef& held, const std::string& model) {
+  held.Adopt(new TCustomOR);
+  auto* object = held.As<TCustomOR>();
+  object->modelLink.SetTargetByName(model.c_str());
+  object->footprint.mode = kNoFootprint;
+  object->dataVersion = TCustomOR::kDataVersion;
+  return object;
+}
+
 struct BodyIds {
   int32_t crate = -1, rock = -1, target = -1, barrel = -1, slab = -1;
+  int32_t weight = -1, pxObjects[kPXObjectCount] = {-1, -1}, ruin = -1, urn = -1;
 };
+
+// The PX objects, the weights, the ruin and the urn.
+int WriteStillBodies(TKZResourcePack& pack, BodyIds* ids) {
+  const std::string stone = PackResourceName(kMaterialPackNumber, "DAIS_MATERIAL");
+  const std::string marker = PackResourceName(kCharacterPackNumber, "MARKER_MATERIAL");
+
+  // The weight: a small block the driver boxes.
+  TERef weight;
+  const float w = kWeightHalfSize;
+  TCustomOR* weightObject = NewBodyObject(pack, weight, "WEIGHT", {-w, 0.0f, -w}, {w, 2.0f * w, w}, stone);
+  auto* weightDriver = weightObject ? AddComponent<TPhysicsDriverComponentR>(weightObject, "DRIVER") : nullptr;
+  if (!weightDriver) return Fail("cannot make the weight");
+  weightDriver->collisionType = kCollideAsBox;
+  weightDriver->renderPresence = false;
+  ids->weight = AddToPackLibrary(pack, weight, "WEIGHT");
+
+  // The PX crate: drawn as the characters' crate, shaped by the collision
+  // file's group; the PX barrel: the floating barrel's model, boxed.
+  TERef pxCrate, pxBarrel;
+  pxCrate.Adopt(new TPXObjectR);
+  pxCrate.As<TPXObjectR>()->modelLink.SetTargetByName(PackResourceName(kCharacterPackNumber, "CRATE_MODEL").c_str());
+  pxCrate.As<TPXObjectR>()->objFileName = kCrateCollisionFile;
+  pxCrate.As<TPXObjectR>()->objGroups.Add("Crate", 0);
+  ids->pxObjects[0] = AddToPackLibrary(pack, pxCrate, "PX_CRATE");
+  pxBarrel.Adopt(new TPXObjectR);
+  pxBarrel.As<TPXObjectR>()->modelLink.SetTargetByName(Own("BARREL_MODEL").c_str());
+  ids->pxObjects[1] = AddToPackLibrary(pack, pxBarrel, "PX_BARREL");
+
+  // The ruin: its blocks the collider's boxes, which its static presence
+  // makes into one actor each.
+  TEVector3 low[kRuinBlockCount], high[kRuinBlockCount];
+  for (int32_t i = 0; i < kRuinBlockCount; ++i) {
+    low[i] = {kRuinBlocks[i][0], 0.0f, -kRuinBlocks[i][3]};
+    high[i] = {kRuinBlocks[i][1], kRuinBlocks[i][2], kRuinBlocks[i][3]};
+  }
+  if (!AddBoxesModel(pack, "RUIN", low, high, kRuinBlockCount, stone, true)) return Fail("cannot make the ruin's model");
+  TERef ruin;
+  auto* presence = AddComponent<TPhysicsStaticPresenceComponentR>(NewModelObject(ruin, Own("RUIN_MODEL")), "PRESENCE");
+  if (!presence) return Fail("cannot make the ruin's presence");
+  presence->renderPresence = false;
+  ids->ruin = AddToPackLibrary(pack, ruin, "RUIN");
+
+  // The urn and the shards it bursts into.
+  TERef urnMesh = NewRootBoxMesh({-0.2f, 0.0f, -0.2f}, {0.2f, 0.6f, 0.2f});
+  TERef urnModel = NewRootBoxModel(urnMesh, Own("URN_MESH"), marker);
+  if (AddToPackLibrary(pack, urnMesh, "URN_MESH") < 0 || AddToPackLibrary(pack, urnModel, "URN_MODEL") < 0)
+    return Fail("cannot make the urn's model");
+  const TEVector3 shardLow[kUrnShardCount] = {
+      {-0.2f, 0.0f, -0.2f}, {0.0f, 0.0f, -0.2f}, {-0.2f, 0.3f, 0.0f}, {0.0f, 0.3f, 0.0f}};
+  const TEVector3 shardHigh[kUrnShardCount] = {
+      {0.0f, 0.3f, 0.02f}, {0.2f, 0.3f, 0.02f}, {0.0f, 0.6f, 0.2f}, {0.2f, 0.6f, 0.2f}};
+  if (!AddBoxesModel(pack, "URN_SHARDS", shardLow, shardHigh, kUrnShardCount, marker, false))
+    return Fail("cannot make the urn's shards");
+  TERef urn;
+  auto* burst = AddComponent<TParticleExplosionComponentR>(NewModelObject(urn, Own("URN_MODEL")), kUrnBurst);
+  if (!burst) return Fail("cannot make the urn's burst");
+  burst->explosion.model.SetTargetByName(Own("URN_SHARDS_MODEL").c_str());
+  burst->explosion.minSpeed = 2.0f;
+  burst->explosion.maxSpeed = 4.0f;
+  burst->explosion.solidLifetime = 3000000;
+  ids->urn = AddToPackLibrary(pack, urn, "URN");
+  if (ids->weight < 0 || ids->pxObjects[0] < 0 || ids->pxObjects[1] < 0 || ids->ruin < 0 || ids->urn < 0)
+    return Fail("cannot add the still bodies to the pack");
+  return 0;
+}
 
 int WritePack(BodyIds* ids) {
   TKZResourcePack pack;
@@ -116,6 +249,7 @@ int WritePack(BodyIds* ids) {
 
   if (ids->crate < 0 || ids->rock < 0 || ids->target < 0 || ids->barrel < 0 || ids->slab < 0)
     return Fail("cannot add the bodies to the pack");
+  if (int result = WriteStillBodies(pack, ids)) return result;
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kBodyPackPath);
   return 0;
 }
@@ -138,6 +272,16 @@ int PlaceBodies(const char* mapPath, const BodyIds& ids) {
   const float barrelAt[2] = {kFloatingBarrelPosition[0], kFloatingBarrelPosition[2]};
   TCustomOE* barrel = PlaceGroundObject<TCustomOE>(*map, base, kFloatingBarrelId, ids.barrel, barrelAt);
   raise(barrel, kFloatingBarrelPosition[1] - barrel->layerTransform.position.y);
+  for (int32_t i = 0; i < kPXObjectCount; ++i) {
+    raise(PlaceGroundObject<TPXObjectE>(*map, base, kFirstPXObjectId + i, ids.pxObjects[i], kPXObjectPositions[i]),
+          kPXObjectLift);
+    raise(PlaceGroundObject<TCustomOE>(*map, base, kFirstPXWeightId + i, ids.weight, kPXObjectPositions[i]),
+          kPXObjectLift + kPXObjectHeights[i] + kWeightDrop);
+  }
+  PlaceGroundObject<TCustomOE>(*map, base, kRuinId, ids.ruin, kRuinPosition);
+  const float onRuin[2] = {kRuinPosition[0] + 0.5f * (kRuinBlocks[0][0] + kRuinBlocks[0][1]), kRuinPosition[1]};
+  raise(PlaceGroundObject<TCustomOE>(*map, base, kRuinWeightId, ids.weight, onRuin), kRuinBlocks[0][2] + kWeightDrop);
+  PlaceGroundObject<TCustomOE>(*map, base, kUrnId, ids.urn, kUrnPosition, kUrnAlias);
   if (!SaveMapWithPack(map, mapPath, kBodyPackNumber, "SampleBodies", kBodyPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;

@@ -77,6 +77,10 @@ end
 if ticks == 4 then
   KickPhysicsDriverTowards("SAMPLE_ROCK", "SAMPLE_ROCK_TARGET", 12000, true)
 end
+-- The sixth tick bursts the urn north of the crates into its shards.
+if ticks == 6 then
+  TriggerComponent("SAMPLE_URN", "BURST")
+end
 -- The fifth tick counts the script targets, damages the first to death and
 -- counts the living ones; the layer state it sets reads back.
 if ticks == 5 then

@@ -3,7 +3,10 @@
 // ground fall onto it and stay there; the rock lies still until the timer's
 // script kicks it, then rolls level towards its marker and comes to rest;
 // the nodes of both follow them in the grid; the barrel falls into the
-// basin and floats under the surface.
+// basin and floats under the surface; the PX objects, woken by the weights
+// dropped onto them, fall onto the ground with their entities following
+// their actors; the ruin's weight rests on its block; the urn's burst is
+// posted to the main thread.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
@@ -14,7 +17,9 @@
 
 #include "game/Objects/CustomObject.h"
 #include "game/PC/tests/ProgramFixture.h"
+#include "game/Physics/DebrisComponents.h"
 #include "game/Physics/FloatingDriver.h"
+#include "game/Physics/PXObject.h"
 #include "game/Physics/PhysicsComponents.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -40,12 +45,49 @@ struct DrivenPose {
   bool driven = false;               // its driver has an actor
 };
 
+// A PX object's entity and its actor's pose, and the weight dropped on it.
+struct PXPose {
+  TEVector3 at = {0.0f, 0.0f, 0.0f}, actorAt = {0.0f, 0.0f, 0.0f};
+  TEQuaternion turn = {0.0f, 0.0f, 0.0f, 1.0f}, actorTurn = {0.0f, 0.0f, 0.0f, 1.0f};
+  float ground = 0.0f;
+  bool hasActor = false;
+  TEVector3 weightAt = {0.0f, 0.0f, 0.0f};
+};
+
 struct DrivenSample {
   int32_t tick = 0, timerTicks = 0;
   DrivenPose bodies[kDrivenBodies];
   float barrelHeight = 0.0f;
   bool barrelFloating = false;
+  PXPose px[sample::kPXObjectCount];
+  TEVector3 ruinWeightAt = {0.0f, 0.0f, 0.0f};
+  float ruinGround = 0.0f;
 };
+
+// The particle explosions posted (the real post's result kept), with the
+// timer's ticks at the time.
+struct PostedBurst {
+  TEVector3 at;
+  float scale = 0.0f;
+  bool hasModel = false;
+  int32_t result = -1, timerTicks = 0;
+};
+std::mutex g_burstLock;
+std::vector<PostedBurst> g_bursts;
+
+int32_t RecordBurst(TKZWorld* world, TREModelResource* model, const PhysicsPose& pose,
+                    TPhysicsParticleExplosionInfo* info, float scale) {
+  PostedBurst burst;
+  burst.at = pose.position;
+  burst.scale = scale;
+  burst.hasModel = info && info->model.GetResource();
+  burst.result = PostParticleExplosion(world, model, pose, info, scale);
+  if (TKZMap* map = world ? world->GetMap() : nullptr)
+    burst.timerTicks = map->GetGlobals().GetInt(samplescripts::kTicks, 0);
+  std::lock_guard<std::mutex> guard(g_burstLock);
+  g_bursts.push_back(burst);
+  return burst.result;
+}
 
 struct DrivenBodiesSeen {
   std::mutex lock;
@@ -81,6 +123,26 @@ void SeeDrivenBodies(void* context, TKZWorld* world, TKZSimulationData*) {
     auto* floater = dynamic_cast<TWaterFloaterPhysicsDriverCE*>(FindPhysicsDriver(barrel));
     one.barrelFloating = floater && floater->IsFloating();
   }
+  const auto at = [&](int32_t id) {
+    auto* entity = dynamic_cast<TKZLocalEntity*>(entities.FindEntityById(id));
+    return entity ? entity->GetWorldTransform().position : TEVector3{0.0f, 0.0f, 0.0f};
+  };
+  for (int32_t i = 0; i < sample::kPXObjectCount; ++i) {
+    PXPose& pose = one.px[i];
+    if (auto* px = dynamic_cast<TPXObjectE*>(entities.FindEntityById(sample::kFirstPXObjectId + i))) {
+      pose.at = px->GetWorldTransform().position;
+      pose.turn = px->GetWorldTransform().rotation;
+      if (TPXCActor* actor = px->GetActor()) {
+        pose.hasActor = true;
+        pose.actorAt = actor->GetPose().position;
+        pose.actorTurn = actor->GetPose().rotation;
+      }
+    }
+    pose.ground = terrain ? terrain->GetHeight(pose.at.x, pose.at.z) : 0.0f;
+    pose.weightAt = at(sample::kFirstPXWeightId + i);
+  }
+  one.ruinWeightAt = at(sample::kRuinWeightId);
+  one.ruinGround = terrain ? terrain->GetHeight(one.ruinWeightAt.x, one.ruinWeightAt.z) : 0.0f;
   seen->samples.push_back(one);
 }
 
@@ -94,8 +156,11 @@ TEST_F(ThreadedSampleBodyTest, TheCratesSettleTheKickedRockRollsAndRestsAndTheir
   WriteSettings(true);
   WriteSample();
   SetWorldTickHook(&SeeDrivenBodies, &seen);
+  g_bursts.clear();
+  TParticleExplosionComponentE::SetPost(&RecordBurst);
   EXPECT_EQ(WinMain(nullptr, nullptr, "--map Sample.vmp --headless --fixed-frame-step 33 --close-after-frames 660", 0),
             0);
+  TParticleExplosionComponentE::SetPost(nullptr);
   SetWorldTickHook(nullptr, nullptr);
   std::lock_guard<std::mutex> guard(seen.lock);
   const std::vector<DrivenSample>& samples = seen.samples;
@@ -165,8 +230,60 @@ TEST_F(ThreadedSampleBodyTest, TheCratesSettleTheKickedRockRollsAndRestsAndTheir
   EXPECT_TRUE(last.barrelFloating);
   EXPECT_NEAR(last.barrelHeight, sample::kWaterLevel + sample::kFloatingBarrelOffset, 0.3f);
 
+  // The PX objects: asleep where they were set down until the weights fell
+  // on them, then on the ground with the weights on top (each shape as
+  // tall as its group or its model's box), still; their entities at their
+  // actors' poses at every reading.
+  for (int32_t i = 0; i < sample::kPXObjectCount; ++i) {
+    SCOPED_TRACE(i == 0 ? "the PX crate (OBJ group)" : "the PX barrel (model box)");
+    const PXPose &start = first.px[i], &end = last.px[i];
+    EXPECT_TRUE(start.hasActor && end.hasActor);
+    EXPECT_NEAR(start.at.y - start.ground, sample::kPXObjectLift, 0.02f) << "asleep before the weight lands";
+    EXPECT_NEAR(end.at.y - end.ground, 0.0f, 0.05f) << "fell onto the ground";
+    EXPECT_LT(LevelDistance(end.at, start.at), 0.3f);
+    EXPECT_NEAR(end.at.y, beforeLast.px[i].at.y, 0.01f);
+    EXPECT_LT(LevelDistance(end.at, beforeLast.px[i].at), 0.01f);
+    EXPECT_NEAR(end.weightAt.y - end.ground, sample::kPXObjectHeights[i], 0.05f) << "the weight on top";
+    EXPECT_LT(LevelDistance(end.weightAt, end.at), 0.3f);
+    if (!start.hasActor || !end.hasActor) continue;
+    float apart = 0.0f;
+    for (const DrivenSample& one : samples) {
+      const PXPose& pose = one.px[i];
+      apart = std::fmax(apart, std::hypot(LevelDistance(pose.at, pose.actorAt), pose.at.y - pose.actorAt.y));
+    }
+    EXPECT_LT(apart, 0.001f);
+    EXPECT_NEAR(std::fabs(end.turn.x * end.actorTurn.x + end.turn.y * end.actorTurn.y +
+                          end.turn.z * end.actorTurn.z + end.turn.w * end.actorTurn.w),
+                1.0f, 1e-4f);
+  }
+
+  // The ruin's weight stays on its first block, as tall as the block: the
+  // presence collides.
+  EXPECT_NEAR(first.ruinWeightAt.y - first.ruinGround, sample::kRuinBlocks[0][2] + sample::kWeightDrop, 0.05f);
+  EXPECT_NEAR(last.ruinWeightAt.y - last.ruinGround, sample::kRuinBlocks[0][2], 0.05f);
+  EXPECT_NEAR(last.ruinWeightAt.y, beforeLast.ruinWeightAt.y, 0.01f);
+
+  // The urn burst once, on the timer's sixth tick, at its place, at its
+  // scale, with the shards, onto the core's ring.
+  {
+    std::lock_guard<std::mutex> burstGuard(g_burstLock);
+    std::vector<PostedBurst> atUrn;
+    for (const PostedBurst& burst : g_bursts)
+      if (std::hypot(burst.at.x - sample::kUrnPosition[0], burst.at.z - sample::kUrnPosition[1]) < 0.1f)
+        atUrn.push_back(burst);
+    EXPECT_EQ(atUrn.size(), 1u);
+    for (const PostedBurst& burst : atUrn) {
+      EXPECT_EQ(burst.timerTicks, sample::kUrnTick);
+      EXPECT_TRUE(burst.hasModel);
+      EXPECT_FLOAT_EQ(burst.scale, 1.0f);
+      EXPECT_EQ(burst.result, 0) << "posted to the main thread";
+    }
+  }
+
   for (const std::string& line : capture.Messages()) {
     EXPECT_EQ(std::string::npos, line.find("Script Syntax Error")) << line;
+    EXPECT_EQ(std::string::npos, line.find("PX object")) << line;
+    EXPECT_EQ(std::string::npos, line.find("Failed to parse OBJ")) << line;
     EXPECT_EQ(std::string::npos, line.find("KickPhysicsDriverTowards")) << line;
   }
 }
