@@ -74,6 +74,7 @@ void TQuestMessageWindow::ClearComponents() {
 }
 
 void TQuestMessageWindow::Show() {
+  BindAgainIfRootMissing();
   TWindow::Show();
   FitPanelToMemo(GetRootComponent(), memo_);
 }
@@ -132,6 +133,9 @@ int64_t TQuestMessageWindow::PopupTime() const {
 
 void TQuestMessageWindow::ShowNext() {
   if (kinds_.empty()) return;
+  // The interface pack's trees can arrive after the manager bound its
+  // windows: the panel is looked for again before a message goes in.
+  BindAgainIfRootMissing();
   const int32_t icon = IconForKind(kinds_.front());
   for (int32_t i = 0; i < 6; ++i) SetShown(icons_[i], false);
   if (icon != 0) SetShown(icons_[icon - 1], true);
@@ -231,6 +235,11 @@ int32_t TTransitionMessageWindow::BindComponents(TintManager* interfaceManager) 
   return 0;
 }
 
+void TTransitionMessageWindow::Show() {
+  BindAgainIfRootMissing();
+  TWindow::Show();
+}
+
 void TTransitionMessageWindow::UnbindComponents() {
   TWindow::UnbindComponents();
   memo_ = nullptr;
@@ -250,11 +259,15 @@ void TMinionInfoWindow::UnbindComponents() {
 }
 
 void TMinionInfoWindow::Show() {
+  BindAgainIfRootMissing();
   TWindow::Show();
   FitPanelToMemo(GetRootComponent(), memo_);
 }
 
-void TMinionInfoWindow::SetLine(const TELocalizedString& line) { SetMemoLine(memo_, line); }
+void TMinionInfoWindow::SetLine(const TELocalizedString& line) {
+  BindAgainIfRootMissing();
+  SetMemoLine(memo_, line);
+}
 
 TELocalizedString TMinionInfoWindow::MinionLine(const TMinionI& image, int32_t nameNumber) {
   const TCharacterR* resource = image.GetCharacterResource();

@@ -126,6 +126,7 @@ class TTransitionMessageWindow : public TWindow {
  public:
   int32_t BindComponents(TintManager* interfaceManager) override;
   void UnbindComponents() override;
+  void Show() override;
   TintMemo* GetMemo() const { return memo_; }
 
   // The owner's record: the text it shows and its fade.

@@ -9,13 +9,18 @@
 #include <string>
 
 #include "game/App/Client/Client.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Menus/Play/MessageWindows.h"
+#include "game/Player/PlayerImage.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/Settings/Records/TutorialItems.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "platform/Clock.h"
 #include "testsupport/DebugCapture.h"
+#include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleScriptMoves.h"
 #include "testsupport/SampleTutorials.h"
 #include "ui/WidgetManager.h"
@@ -70,6 +75,50 @@ TEST_F(ThreadedSampleTutorialTest, TheFirstMessageShowsAtTheStartAndTheWalkClose
       EXPECT_STREQ(window.GetText().GetKey().CStr(), sample::kFirstTutorialKey);
       ASSERT_NE(window.GetMemo(), nullptr);
       EXPECT_GT(window.GetMemo()->GetRowCount(), 0) << "the text in the panel's memo";
+      // The brown minion pointed at (image event 20: its id, its name
+      // number) fills the minion information line on its panel, which the
+      // window finds once the interface pack's trees are there.
+      auto* scene = dynamic_cast<TKZScene*>(client->GetScene());
+      TKZImage* pointed = scene ? scene->GetImageManager().FindImageById(sample::kPlainBrownMinionId) : nullptr;
+      ASSERT_NE(pointed, nullptr);
+      ASSERT_TRUE(pointed->IsKindOf(TMinionI::kClassId)) << pointed->GetClassName();
+      const int32_t words[2] = {sample::kPlainBrownMinionId, 7};
+      TPlayerImageEvent event;
+      event.entity = event.value = words[0];
+      event.data = words;
+      event.length = sizeof words;
+      client->OnPlayerImageEvent(20, event);
+      EXPECT_EQ(client->questState, 4);
+      TMinionInfoWindow& info = client->minionInfoWindow;
+      TintComponent* infoPanel = display.GetWidgetManager()->FindChild("MinionInfoPnl");
+      ASSERT_NE(infoPanel, nullptr);
+      EXPECT_EQ(info.GetRootComponent(), infoPanel);
+      EXPECT_TRUE(info.IsShown() && infoPanel->IsVisible());
+      PlayInput(display, "", 2);  // drawn: the memo lays its line out
+      ASSERT_TRUE(info.GetMemo() && info.GetMemo()->GetRowCount() == 1);
+      TELocalizedString line = TMinionInfoWindow::MinionLine(*static_cast<TMinionI*>(pointed), 7);
+      TELocalizedString row(*info.GetMemo()->GetRows().GetString(0));
+      EXPECT_STREQ(row.GetText().CStr(), line.GetText().CStr());
+      EXPECT_NE(std::string(line.GetText().CStr()).find(" ("), std::string::npos) << line.GetText().CStr();
+      event = TPlayerImageEvent();
+      event.entity = -1;
+      client->OnPlayerImageEvent(20, event);
+      EXPECT_EQ(client->questState, 0);
+      info.Hide();
+      // The quest pop-up and the transition text find theirs on showing.
+      client->QuestShow("A quest");
+      TintComponent* questPanel = display.GetWidgetManager()->FindChild("QuestMsgPnl");
+      ASSERT_NE(questPanel, nullptr);
+      EXPECT_EQ(client->questMessageWindow.GetRootComponent(), questPanel);
+      ASSERT_NE(client->questMessageWindow.GetMemo(), nullptr);
+      PlayInput(display, "", 2);
+      EXPECT_EQ(client->questMessageWindow.GetMemo()->GetRowCount(), 1);
+      client->QuestHide();
+      client->ShowTransitionText("Onwards");
+      EXPECT_EQ(client->transitionWindow.GetRootComponent(), display.GetWidgetManager()->FindChild("TranstionMsgPnl"));
+      EXPECT_NE(client->transitionWindow.GetMemo(), nullptr);
+      client->transitionWindow.Hide();
+      client->transitionWindow.fadingIn = false;
       PlayInput(display, "", 60);
       EXPECT_TRUE(window.IsShown() && panel->IsVisible()) << "two seconds later";
       // The avatar walks ahead along its lane into the ambush volume.

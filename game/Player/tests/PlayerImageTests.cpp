@@ -3,6 +3,8 @@
 // of a selection that is not listed.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -158,7 +160,7 @@ TEST(PlayerImageMessages, InterfaceEventsReachTheListenersAndOtherNumbersDoNothi
   TPlayerI image;
   std::vector<std::string> log;
   image.AddListener(&Record, &log);
-  const int32_t word = 7;
+  const int32_t word = 0x01000007;  // every byte of the word counts
   const struct {
     int32_t message;
     int32_t event;
@@ -168,7 +170,7 @@ TEST(PlayerImageMessages, InterfaceEventsReachTheListenersAndOtherNumbersDoNothi
   std::vector<std::string> expected;
   for (const auto& c : events) {
     image.HandleCommand(c.message, &word, 4);
-    expected.push_back(std::to_string(c.event) + ":4:7");
+    expected.push_back(std::to_string(c.event) + ":4:" + std::to_string(word));
   }
   // A quest's notification leads with its state; clearing the quest
   // messages carries nothing.
@@ -185,6 +187,26 @@ TEST(PlayerImageMessages, InterfaceEventsReachTheListenersAndOtherNumbersDoNothi
   ASSERT_EQ(kept.size(), 2u) << "only the camera messages are kept for the client";
   EXPECT_EQ(kept[0].command, 0x200B);
   EXPECT_EQ(kept[1].command, 0x2025);
+}
+
+// The three values (0x2002's rumble) are read from twelve bytes only: a
+// shorter message leaves them zero (and is not read past its end).
+TEST(PlayerImageMessages, TheThreeValuesNeedTwelveBytes) {
+  TPlayerI image;
+  std::vector<float> heard;
+  image.AddListener(
+      [](void* user, int32_t, const TPlayerImageEvent& data) {
+        auto* out = static_cast<std::vector<float>*>(user);
+        out->assign(data.values, data.values + 3);
+      },
+      &heard);
+  const float values[3] = {0.5f, 0.25f, 1.0f};
+  for (const int32_t length : {12, 11}) {
+    std::vector<uint8_t> message(static_cast<size_t>(length));  // exactly as long
+    std::memcpy(message.data(), values, message.size());
+    image.HandleCommand(0x2002, message.data(), length);
+    EXPECT_EQ(heard, length == 12 ? std::vector<float>(values, values + 3) : std::vector<float>(3, 0.0f)) << length;
+  }
 }
 
 // 0x2037's text goes to the log read within its data: a text without its

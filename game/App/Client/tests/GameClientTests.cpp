@@ -1001,6 +1001,18 @@ TEST_F(GameClient, OnlyAMinionsImageFillsTheMinionInformationWindow) {
     kind.minionColour = 8;
     send(21, 12);
     EXPECT_EQ(line(), "MINION_NAMES@BLUE@12") << "no appearance 6: the name alone";
+    // The number is a whole word; a message of the entity alone names 0.
+    send(21, 0x01000002);
+    EXPECT_EQ(line(), "MINION_NAMES@BLUE@16777218");
+    {
+      const int32_t entityOnly = 21;
+      TClient::ImageEvent event;
+      event.entity = event.value = entityOnly;
+      event.data = &entityOnly;
+      event.length = sizeof entityOnly;
+      client.OnPlayerImageEvent(20, event);
+      EXPECT_EQ(line(), "MINION_NAMES@BLUE@0");
+    }
 
     scene.GetImageManager().RemoveImage(minion);
     scene.GetImageManager().RemoveImage(otherRef.As<TCharacterI>());

@@ -906,29 +906,41 @@ class ThreadedNetworkLoad : public ThreadedGameFlow {
     SetNetworkGameFlags(false, false);
     ThreadedGameFlow::TearDown();
   }
+  // A new game's load from the title, networked from its step 14 on when
+  // asked, through its last two steps (15, 16).
+  void LoadThroughTheLastSteps(bool networked) {
+    ToTitle();
+    if (HasFatalFailure()) return;
+    auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+    ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+    title->NewGame(0, false);
+    TLoadGS* load = Game()->GetLoadState();
+    ASSERT_TRUE(FramesUntil([&] { return GameState() == "Load" && load->GetStep() == 14; }));
+    SetNetworkGameFlags(networked, false);
+    ASSERT_TRUE(FramesUntil([&] {
+      TAutoSaveSaveGameWindow& save = load->GetAutoSaveWindow();
+      if (save.IsOpen() && !save.IsFinished()) save.Finish(1);
+      return load->GetStep() == 16;
+    })) << load->GetStep();
+    const std::vector<int32_t>& log = load->GetStepLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(std::vector<int32_t>(log.end() - 2, log.end()), (std::vector<int32_t>{15, 16}));
+  }
 };
 
 TEST_F(ThreadedNetworkLoad, TheWaitBoxClosesWhenAllPlayersAreReady) {
-  ToTitle();
+  LoadThroughTheLastSteps(true);
   if (HasFatalFailure()) return;
-  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
-  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
-  title->NewGame(0, false);
-  TLoadGS* load = Game()->GetLoadState();
-  ASSERT_TRUE(FramesUntil([&] { return GameState() == "Load" && load->GetStep() == 14; }));
-  SetNetworkGameFlags(true, false);
-  ASSERT_TRUE(FramesUntil([&] {
-    TAutoSaveSaveGameWindow& save = load->GetAutoSaveWindow();
-    if (save.IsOpen() && !save.IsFinished()) save.Finish(1);
-    return load->GetStep() == 16;
-  })) << load->GetStep();
-  const std::vector<int32_t>& log = load->GetStepLog();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(std::vector<int32_t>(log.end() - 2, log.end()), (std::vector<int32_t>{15, 16}));
   // The box the wait opened, no longer on screen.
   TMessageBoxWindow& box = Client()->messageBox;
   EXPECT_STREQ(box.GetText().GetKey().CStr(), "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT");
   EXPECT_FALSE(box.IsShown());
+}
+
+TEST_F(ThreadedNetworkLoad, AGameAloneOpensNoWaitBox) {
+  LoadThroughTheLastSteps(false);
+  if (HasFatalFailure()) return;
+  EXPECT_STRNE(Client()->messageBox.GetText().GetKey().CStr(), "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT");
 }
 
 // Stick events reach the client's control with the stick's index, 0 for
