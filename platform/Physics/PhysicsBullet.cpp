@@ -163,7 +163,7 @@ class BulletBody final : public Body {
     body_->setDamping(body_->getLinearDamping(), std::clamp(value, 0.0f, 1.0f));
   }
   void MoveGlobalPose(const Pose& pose) override;
-  Pose GetGlobalPose() const override { return FromBt(body_->getWorldTransform()); }
+  Pose GetGlobalPose() const override { return FromBt(body_->getWorldTransform() * fromCentre_); }
   Vec3 GetLinearVelocity() const override { return FromBt(body_->getLinearVelocity()); }
   Vec3 GetAngularVelocity() const override { return FromBt(body_->getAngularVelocity()); }
   void SetLinearVelocity(const Vec3& value) override { body_->setLinearVelocity(ToBt(value)); }
@@ -192,6 +192,10 @@ class BulletBody final : public Body {
   btRigidBody* body_ = nullptr;
   btMotionState* motion_ = nullptr;
   btCollisionShape* shape_ = nullptr;
+  // Bullet's transform is the centre of mass's: the pose times `toCentre_`
+  // (the centre in the body's frame); `fromCentre_` is its inverse.
+  btTransform toCentre_ = btTransform::getIdentity();
+  btTransform fromCentre_ = btTransform::getIdentity();
   std::vector<btCollisionShape*> ownedShapes_;
   std::vector<uint16_t> materials_;  // per child shape
   btVector3 inertia_{0, 0, 0};
@@ -580,7 +584,7 @@ BulletBody::~BulletBody() {
 }
 
 void BulletBody::MoveGlobalPose(const Pose& pose) {
-  const btTransform t = ToBt(pose);
+  const btTransform t = ToBt(pose) * toCentre_;
   if (kinematic_ && motion_) {
     motion_->setWorldTransform(t);
     return;
@@ -643,6 +647,21 @@ float VolumeOf(const ShapeDesc& shape) {
   }
 }
 
+// The shape's centre in its body's frame (a hull's: its bounding box's, as
+// its volume is).
+btVector3 CentreOf(const ShapeDesc& shape) {
+  btVector3 centre(0, 0, 0);
+  if (shape.type == ShapeType::kConvex && shape.convex && !shape.convex->GetPoints().empty()) {
+    Vec3 lo = shape.convex->GetPoints()[0], hi = lo;
+    for (const Vec3& p : shape.convex->GetPoints()) {
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    centre = ToBt(Vec3{0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z)});
+  }
+  return ToBt(shape.local) * centre;
+}
+
 btCollisionShape* MakeShape(const ShapeDesc& shape, btTransform* offset, bool dynamic) {
   *offset = btTransform::getIdentity();
   switch (shape.type) {
@@ -686,6 +705,7 @@ Body* BulletScene::CreateActor(const BodyDesc& desc) {
   body->dynamic_ = desc.dynamic;
   body->actorGroup_ = desc.actorGroup;
   float volume = 0.0f, weighted = 0.0f;
+  btVector3 moment(0, 0, 0);  // the shapes' centres weighed by their masses
   std::vector<std::pair<btCollisionShape*, btTransform>> children;
   for (const ShapeDesc& shape : desc.shapes) {
     btTransform offset;
@@ -700,10 +720,22 @@ Body* BulletScene::CreateActor(const BodyDesc& desc) {
     children.push_back({made, ToBt(shape.local) * offset});
     body->materials_.push_back(shape.material < materials_.size() ? shape.material : 0);
     body->group_ = shape.group < 32 ? shape.group : 0;
-    volume += VolumeOf(shape);
-    weighted += VolumeOf(shape) * shape.density;
+    const float shapeVolume = VolumeOf(shape);
+    const float shapeMass = shapeVolume * (desc.density > 0.0f ? desc.density : shape.density);
+    volume += shapeVolume;
+    weighted += shapeVolume * shape.density;
+    moment += CentreOf(shape) * shapeMass;
   }
   for (auto& child : children) body->ownedShapes_.push_back(child.first);
+  // A moving body turns about its shapes' centre of mass: the shapes are
+  // placed about it. One without mass keeps its origin.
+  const float massOfShapes = desc.density > 0.0f ? desc.density * volume : weighted;
+  if (desc.dynamic && massOfShapes > 0.0f) {
+    // One shape's own centre exactly: its shape then needs no compound.
+    body->toCentre_.setOrigin(children.size() == 1 ? CentreOf(desc.shapes[0]) : moment / massOfShapes);
+    body->fromCentre_ = body->toCentre_.inverse();
+    for (auto& child : children) child.second = body->fromCentre_ * child.second;
+  }
   if (children.empty()) {
     // No shape: a body that touches nothing.
     body->shape_ = new btEmptyShape();
@@ -718,9 +750,9 @@ Body* BulletScene::CreateActor(const BodyDesc& desc) {
     body->shape_ = compound;
   }
   body->shapeCount_ = static_cast<int32_t>(desc.shapes.size());
-  const btTransform pose = ToBt(desc.pose);
+  const btTransform pose = ToBt(desc.pose) * body->toCentre_;
   if (desc.dynamic) {
-    body->mass_ = desc.density > 0.0f ? desc.density * volume : weighted;
+    body->mass_ = massOfShapes;
     if (body->mass_ <= 0.0f) body->mass_ = 1.0f;
     body->shape_->calculateLocalInertia(body->mass_, body->inertia_);
   }

@@ -468,5 +468,110 @@ TEST_F(BulletScene, MassFromShapeDensitiesAndMaterialSlotsReused) {
   EXPECT_EQ(scene->CreateMaterial(second), b + 1);
 }
 
+// `local` carried by `pose` into world space.
+Vec3 Apply(const Pose& pose, const Vec3& local) {
+  const Quat& q = pose.rotation;
+  // v + 2w (u x v) + 2 u x (u x v), u the quaternion's vector part.
+  const Vec3 t{2.0f * (q.y * local.z - q.z * local.y), 2.0f * (q.z * local.x - q.x * local.z),
+               2.0f * (q.x * local.y - q.y * local.x)};
+  return {local.x + q.w * t.x + (q.y * t.z - q.z * t.y) + pose.position.x,
+          local.y + q.w * t.y + (q.z * t.x - q.x * t.z) + pose.position.y,
+          local.z + q.w * t.z + (q.x * t.y - q.y * t.x) + pose.position.z};
+}
+
+void ExpectNear(const Vec3& got, const Vec3& want, float tolerance, const char* what) {
+  EXPECT_NEAR(got.x, want.x, tolerance) << what;
+  EXPECT_NEAR(got.y, want.y, tolerance) << what;
+  EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+void ExpectSamePose(const Pose& got, const Pose& want, const char* what) {
+  ExpectNear(got.position, want.position, 1e-4f, what);
+  // q and -q are one rotation.
+  const float dot = got.rotation.x * want.rotation.x + got.rotation.y * want.rotation.y +
+                    got.rotation.z * want.rotation.z + got.rotation.w * want.rotation.w;
+  EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f) << what;
+}
+
+// A ball whose shape sits 1 m beside its body's origin falls onto a plane
+// upright: it turns about the ball's centre, not the origin, so it lands
+// without turning, with its origin where the shape puts it, and rolls when
+// pushed.
+TEST_F(BulletScene, BodyWithAnOffsetBallTurnsAboutTheBallAndRolls) {
+  ShapeDesc plane;
+  plane.type = ShapeType::kPlane;
+  plane.size[1] = 1.0f;
+  BodyDesc groundDesc;
+  groundDesc.shapes.push_back(plane);
+  ASSERT_NE(scene->CreateActor(groundDesc), nullptr);
+  ShapeDesc ball = Sphere(0.5f);
+  ball.local.position = {1.0f, 0.0f, 0.0f};
+  Body* body = Dynamic(ball, {0.0f, 2.0f, 0.0f});
+  ASSERT_NE(body, nullptr);
+  ExpectNear(body->GetCenterOfMass(), {1.0f, 2.0f, 0.0f}, 1e-5f, "centre at creation");
+  Steps(120);
+  const Pose rest = body->GetGlobalPose();
+  ExpectSamePose(rest, {{0.0f, 0.5f, 0.0f}, {}}, "at rest");
+  ExpectNear(body->GetCenterOfMass(), {1.0f, 0.5f, 0.0f}, 1e-3f, "centre at rest");
+
+  body->SetLinearVelocity({2.0f, 0.0f, 0.0f});
+  body->WakeUp(0.4f);
+  Steps(60);
+  // Rolling without slipping along +x: spin about -z at v / r.
+  const Vec3 v = body->GetLinearVelocity();
+  const Vec3 w = body->GetAngularVelocity();
+  EXPECT_GT(v.x, 1.0f);
+  EXPECT_NEAR(w.z, -v.x / 0.5f, 0.05f * v.x / 0.5f);
+  // The ball stays on the plane, its origin 1 m from its centre.
+  const Pose moved = body->GetGlobalPose();
+  EXPECT_NEAR(body->GetCenterOfMass().y, 0.5f, 1e-2f);
+  ExpectNear(Apply(moved, {1.0f, 0.0f, 0.0f}), body->GetCenterOfMass(), 1e-4f, "rolled");
+}
+
+// A body's centre of mass is its shapes' centres weighed by their masses
+// (the body's own density, when it has one, weighs them by volume); the
+// poses set on it, directly or as a kinematic move, read back unchanged.
+TEST_F(BulletScene, CentreOfMassIsTheShapesWeighedCentreAndPosesReadBackUnchanged) {
+  ShapeDesc heavy = Box(0.5f, 0.5f, 0.5f);  // 1 m³ at the origin
+  heavy.density = 3.0f;
+  ShapeDesc light = Box(0.5f, 0.5f, 0.5f);  // 1 m³, 2 m along x
+  light.local.position = {2.0f, 0.0f, 0.0f};
+  light.density = 1.0f;
+  const Pose turned{{10.0f, 5.0f, 0.0f}, {0.0f, 0.70710678f, 0.0f, 0.70710678f}};  // 90° about y
+  const Pose target{{-3.0f, 4.0f, 2.0f}, {0.25881905f, 0.0f, 0.0f, 0.96592583f}};   // 30° about x
+  struct Case {
+    const char* what;
+    float bodyDensity;
+    uint32_t bodyFlags;
+    float mass;
+    float centreX;  // in the body's frame
+  } cases[] = {
+      {"shape densities", 0.0f, 0, 4.0f, 0.5f},
+      {"body density", 2.0f, 0, 4.0f, 1.0f},
+      {"kinematic", 0.0f, kBodyKinematic, 4.0f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    BodyDesc desc;
+    desc.dynamic = true;
+    desc.density = c.bodyDensity;
+    desc.bodyFlags = c.bodyFlags;
+    desc.pose = turned;
+    desc.shapes = {heavy, light};
+    Body* body = scene->CreateActor(desc);
+    ASSERT_NE(body, nullptr) << c.what;
+    EXPECT_NEAR(body->GetMass(), c.mass, 1e-4f) << c.what;
+    ExpectSamePose(body->GetGlobalPose(), turned, c.what);
+    ExpectNear(body->GetCenterOfMass(), Apply(turned, {c.centreX, 0.0f, 0.0f}), 1e-5f, c.what);
+    // The centre is (10, 5, -centreX): it is not where the origin is.
+    EXPECT_NEAR(body->GetCenterOfMass().z, -c.centreX, 1e-5f) << c.what;
+
+    body->MoveGlobalPose(target);
+    if (c.bodyFlags & kBodyKinematic) Steps(1);  // a kinematic move lands on the next step
+    ExpectSamePose(body->GetGlobalPose(), target, c.what);
+    ExpectNear(body->GetCenterOfMass(), Apply(target, {c.centreX, 0.0f, 0.0f}), 1e-4f, c.what);
+    scene->ReleaseActor(body);
+  }
+}
+
 }  // namespace
 }  // namespace plat::physics
