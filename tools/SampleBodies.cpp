@@ -78,16 +78,8 @@ bool AddBoxesModel(TKZResourcePack& pack, const char* name, const TEVector3* low
   if (!model) return false;
   TEVector3 all[2] = {low[0], high[0]};
   for (int32_t i = 1; i < count; ++i) {
-    TERef component;
-    component.Adopt(new TREModelComponent);
-    auto* c = component.As<TREModelComponent>();
-    c->meshLink.SetTargetByName(Own((std::string(name) + "_MESH" + std::to_string(i)).c_str()).c_str());
-    c->materialLink.SetTargetByName(material.c_str());
-    model->components.Add(c);
-    TERef map;
-    map.Adopt(new TREModelMatrixMap);
-    BuildMatrixMap(map.As<TREModelMatrixMap>(), meshes[i].As<TREMeshResource>()->frameSet, model->frameSet);
-    model->matrixMaps.Add(map.Get());
+    AddMeshComponent(model, *meshes[i].As<TREMeshResource>(),
+                     Own((std::string(name) + "_MESH" + std::to_string(i)).c_str()), material);
     all[0] = {std::min(all[0].x, low[i].x), std::min(all[0].y, low[i].y), std::min(all[0].z, low[i].z)};
     all[1] = {std::max(all[1].x, high[i].x), std::max(all[1].y, high[i].y), std::max(all[1].z, high[i].z)};
   }

@@ -354,16 +354,8 @@ TERef NewBody(const std::vector<TERef>& meshes) {
   }
   model->frameSet.RebuildDerived();
   for (size_t i = 0; i < std::size(kParts) && i < meshes.size(); ++i) {
-    TERef component;
-    component.Adopt(new TREModelComponent);
-    auto* c = component.As<TREModelComponent>();
-    c->meshLink.SetTargetByName(Reference(kParts[i].mesh).c_str());
-    c->materialLink.SetTargetByName(Reference(kParts[i].marker ? kMarkerMaterial : kSkinMaterial).c_str());
-    model->components.Add(c);
-    TERef map;
-    map.Adopt(new TREModelMatrixMap);
-    BuildMatrixMap(map.As<TREModelMatrixMap>(), meshes[i].As<TREMeshResource>()->frameSet, model->frameSet);
-    model->matrixMaps.Add(map.Get());
+    AddMeshComponent(model, *meshes[i].As<TREMeshResource>(), Reference(kParts[i].mesh),
+                     Reference(kParts[i].marker ? kMarkerMaterial : kSkinMaterial));
   }
   model->box = kBodyBox;
   // Blows, picks and searches meet the body through its collider.
@@ -1359,6 +1351,16 @@ TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std:
   auto* model = held.As<TREModelResource>();
   model->frameSet.AssignMatrixIndex(model->frameSet.AddFrame(Translation(kBones[0].offset), kBones[0].name, -1));
   model->frameSet.RebuildDerived();
+  AddMeshComponent(model, *box, meshLink, materialLink);
+  // The mesh's box: half extents, then centre.
+  model->box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                {box->box[9], box->box[10], box->box[11]},
+                {box->box[12], box->box[13], box->box[14]}};
+  return held;
+}
+
+void AddMeshComponent(TREModelResource* model, const TREMeshResource& mesh, const std::string& meshLink,
+                      const std::string& materialLink) {
   TERef component;
   component.Adopt(new TREModelComponent);
   auto* c = component.As<TREModelComponent>();
@@ -1367,13 +1369,8 @@ TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std:
   model->components.Add(c);
   TERef map;
   map.Adopt(new TREModelMatrixMap);
-  BuildMatrixMap(map.As<TREModelMatrixMap>(), box->frameSet, model->frameSet);
+  BuildMatrixMap(map.As<TREModelMatrixMap>(), mesh.frameSet, model->frameSet);
   model->matrixMaps.Add(map.Get());
-  // The mesh's box: half extents, then centre.
-  model->box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                {box->box[9], box->box[10], box->box[11]},
-                {box->box[12], box->box[13], box->box[14]}};
-  return held;
 }
 
 void RegisterCharacterContentClasses() {

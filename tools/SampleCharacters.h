@@ -16,6 +16,9 @@
 #include "tools/SampleContent.h"
 #include "tools/SampleTextures.h"
 
+class TREMeshResource;
+class TREModelResource;
+
 class TCActionSet;
 class TCharacterR;
 
@@ -74,6 +77,10 @@ constexpr int32_t kMinionSendFinishActionId = 6004;
 bool AddMinionMoves(TCharacterR* kind);
 TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high, bool colourAndTangent = false);
 TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std::string& materialLink);
+// Adds to the model a component drawing the mesh (linked by name) with the
+// material, and the component's matrix map from the mesh's frames.
+void AddMeshComponent(TREModelResource* model, const TREMeshResource& mesh, const std::string& meshLink,
+                      const std::string& materialLink);
 // A cone standing on the root's origin: `sides` flat-shaded faces (3 to
 // kMaxConeSides) up to the apex and its base disc, no faces culled; empty
 // when not made. Its model is made as the box's.

@@ -92,16 +92,8 @@ int AddCrateDebris(TKZResourcePack& pack) {
   if (!model) return Fail("cannot make the crate debris");
   TEVector3 low = kDebrisBoards[0].low, high = kDebrisBoards[0].high;
   for (int32_t i = 1; i < kWallDebrisBoardCount; ++i) {
-    TERef component;
-    component.Adopt(new TREModelComponent);
-    auto* c = component.As<TREModelComponent>();
-    c->meshLink.SetTargetByName(Own(std::string(kDebrisBoards[i].name) + "_MESH").c_str());
-    c->materialLink.SetTargetByName(material.c_str());
-    model->components.Add(c);
-    TERef map;
-    map.Adopt(new TREModelMatrixMap);
-    BuildMatrixMap(map.As<TREModelMatrixMap>(), meshes[i].As<TREMeshResource>()->frameSet, model->frameSet);
-    model->matrixMaps.Add(map.Get());
+    AddMeshComponent(model, *meshes[i].As<TREMeshResource>(), Own(std::string(kDebrisBoards[i].name) + "_MESH"),
+                     material);
     low = {std::min(low.x, kDebrisBoards[i].low.x), std::min(low.y, kDebrisBoards[i].low.y),
            std::min(low.z, kDebrisBoards[i].low.z)};
     high = {std::max(high.x, kDebrisBoards[i].high.x), std::max(high.y, kDebrisBoards[i].high.y),

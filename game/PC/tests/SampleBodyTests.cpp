@@ -26,6 +26,7 @@
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
+#include "render/Models/REModelResource.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/SampleBodies.h"
 #include "testsupport/SampleScripts.h"
@@ -62,6 +63,7 @@ struct DrivenSample {
   PXPose px[sample::kPXObjectCount];
   TEVector3 ruinWeightAt = {0.0f, 0.0f, 0.0f};
   float ruinGround = 0.0f;
+  TREOrientedBox ruinBox{};  // the ruin's model's box
 };
 
 // The particle explosions posted (the real post's result kept), with the
@@ -70,6 +72,7 @@ struct PostedBurst {
   TEVector3 at;
   float scale = 0.0f;
   bool hasModel = false;
+  TREOrientedBox shardsBox{};  // the shards' model's box
   int32_t result = -1, timerTicks = 0;
 };
 std::mutex g_burstLock;
@@ -81,6 +84,8 @@ int32_t RecordBurst(TKZWorld* world, TREModelResource* model, const PhysicsPose&
   burst.at = pose.position;
   burst.scale = scale;
   burst.hasModel = info && info->model.GetResource();
+  if (auto* shards = dynamic_cast<TREModelResource*>(burst.hasModel ? info->model.GetResource() : nullptr))
+    burst.shardsBox = shards->box;
   burst.result = PostParticleExplosion(world, model, pose, info, scale);
   if (TKZMap* map = world ? world->GetMap() : nullptr)
     burst.timerTicks = map->GetGlobals().GetInt(samplescripts::kTicks, 0);
@@ -142,6 +147,9 @@ void SeeDrivenBodies(void* context, TKZWorld* world, TKZSimulationData*) {
     pose.weightAt = at(sample::kFirstPXWeightId + i);
   }
   one.ruinWeightAt = at(sample::kRuinWeightId);
+  if (auto* ruin = dynamic_cast<TCustomOE*>(entities.FindEntityById(sample::kRuinId)))
+    if (TCustomOR* resource = ruin->GetCustomResource())
+      if (auto* model = dynamic_cast<TREModelResource*>(resource->modelLink.GetResource())) one.ruinBox = model->box;
   one.ruinGround = terrain ? terrain->GetHeight(one.ruinWeightAt.x, one.ruinWeightAt.z) : 0.0f;
   seen->samples.push_back(one);
 }
@@ -257,6 +265,30 @@ TEST_F(ThreadedSampleBodyTest, TheCratesSettleTheKickedRockRollsAndRestsAndTheir
                 1.0f, 1e-4f);
   }
 
+  // The generated models' boxes are the boxes about their parts: the
+  // ruin's three blocks, the urn's four shards (axes unturned).
+  const auto expectBox = [](const TREOrientedBox& box, const TEVector3& centre, const TEVector3& half,
+                            const char* what) {
+    SCOPED_TRACE(what);
+    const TEVector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int32_t a = 0; a < 3; ++a) {
+      EXPECT_FLOAT_EQ(box.axes[a].x, axes[a].x);
+      EXPECT_FLOAT_EQ(box.axes[a].y, axes[a].y);
+      EXPECT_FLOAT_EQ(box.axes[a].z, axes[a].z);
+    }
+    EXPECT_NEAR(box.centre.x, centre.x, 1e-5f);
+    EXPECT_NEAR(box.centre.y, centre.y, 1e-5f);
+    EXPECT_NEAR(box.centre.z, centre.z, 1e-5f);
+    EXPECT_NEAR(box.extents[0], half.x, 1e-5f);
+    EXPECT_NEAR(box.extents[1], half.y, 1e-5f);
+    EXPECT_NEAR(box.extents[2], half.z, 1e-5f);
+  };
+  {
+    const float (*blocks)[4] = sample::kRuinBlocks;
+    const float right = blocks[sample::kRuinBlockCount - 1][1], top = blocks[0][2], half = blocks[0][3];
+    expectBox(first.ruinBox, {0.5f * right, 0.5f * top, 0.0f}, {0.5f * right, 0.5f * top, half}, "the ruin");
+  }
+
   // The ruin's weight stays on its first block, as tall as the block: the
   // presence collides.
   EXPECT_NEAR(first.ruinWeightAt.y - first.ruinGround, sample::kRuinBlocks[0][2] + sample::kWeightDrop, 0.05f);
@@ -275,6 +307,7 @@ TEST_F(ThreadedSampleBodyTest, TheCratesSettleTheKickedRockRollsAndRestsAndTheir
     for (const PostedBurst& burst : atUrn) {
       EXPECT_EQ(burst.timerTicks, sample::kUrnTick);
       EXPECT_TRUE(burst.hasModel);
+      expectBox(burst.shardsBox, {0.0f, 0.3f, 0.0f}, {0.2f, 0.3f, 0.2f}, "the urn's shards");
       EXPECT_FLOAT_EQ(burst.scale, 1.0f);
       EXPECT_EQ(burst.result, 0) << "posted to the main thread";
     }

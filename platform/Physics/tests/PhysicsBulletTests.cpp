@@ -573,5 +573,44 @@ TEST_F(BulletScene, CentreOfMassIsTheShapesWeighedCentreAndPosesReadBackUnchange
   }
 }
 
+// A hull's centre is its points' box centre, wherever the points stand from
+// the origin; a moving body whose shapes have no mass (it weighs 1) keeps
+// its origin as its centre.
+TEST_F(BulletScene, AHullsCentreIsItsPointsCentreAndAMasslessBodyKeepsItsOrigin) {
+  std::vector<Vec3> cube;
+  for (int i = 0; i < 8; ++i) cube.push_back({float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)});
+  Bytes cooked;
+  ASSERT_TRUE(sdk->CookConvexMesh(cube, cooked));
+  ConvexMesh* hull = sdk->CreateConvexMesh(cooked);
+  ASSERT_NE(hull, nullptr);
+  ShapeDesc shape;
+  shape.type = ShapeType::kConvex;
+  shape.convex = hull;
+  const Pose at{{4.0f, 2.0f, -1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  BodyDesc desc;
+  desc.dynamic = true;
+  desc.density = 1.0f;
+  desc.pose = at;
+  desc.shapes = {shape};
+  Body* body = scene->CreateActor(desc);
+  ASSERT_NE(body, nullptr);
+  ExpectNear(body->GetCenterOfMass(), {4.5f, 2.5f, -0.5f}, 1e-5f, "the hull");
+  ExpectSamePose(body->GetGlobalPose(), at, "the hull");
+  scene->ReleaseActor(body);
+
+  ShapeDesc a = Box(0.5f, 0.5f, 0.5f), b = Box(0.5f, 0.5f, 0.5f);
+  a.density = b.density = 0.0f;
+  b.local.position = {2.0f, 0.0f, 0.0f};
+  desc.density = 0.0f;
+  desc.shapes = {a, b};
+  body = scene->CreateActor(desc);
+  ASSERT_NE(body, nullptr);
+  EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
+  ExpectNear(body->GetCenterOfMass(), at.position, 1e-6f, "without mass");
+  ExpectSamePose(body->GetGlobalPose(), at, "without mass");
+  scene->ReleaseActor(body);
+  sdk->ReleaseConvexMesh(hull);
+}
+
 }  // namespace
 }  // namespace plat::physics
