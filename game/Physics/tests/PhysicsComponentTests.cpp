@@ -53,11 +53,12 @@ class StateBlockResource : public TLocalEntityResource {
   }
 };
 
-// An entity whose kind supplies the model its resource lacks, as a
-// character gives its appearance's.
+// An entity without a model of its own whose kind supplies one for its
+// actors, as a character gives its appearance's.
 TREModelResource* g_suppliedModel = nullptr;
 class SuppliedModelObject : public EventObject {
  public:
+  TREModelResource* GetModel() override { return nullptr; }
   TREModelResource* GetActorModel() override { return g_suppliedModel; }
 };
 
@@ -131,7 +132,6 @@ TEST_F(PhysicsComponents, ADriverMakesOneDynamicBodyInGroupThreeThatTheEntityFol
 
 TEST_F(PhysicsComponents, TheActorsComeFromTheModelTheEntitySupplies) {
   List<TPhysicsDriverComponentR>();
-  resource.model = nullptr;
   g_suppliedModel = nullptr;
   refs.emplace_back();
   auto* bare = AddBound<SuppliedModelObject>(refs.back(), &resource, 2.0f, 3.0f);
