@@ -151,7 +151,7 @@ void TPhysicsActorComponentE::CreatePresence() {
   TLocalEntity* owner = GetOwner();
   if (!r || !owner) return;
   if ((owner->flags & kEntityFlagNoPersistentPresence) && r->IsPersistent()) return;
-  TREModelResource* model = owner->GetModel();
+  TREModelResource* model = owner->GetActorModel();
   if (!model) return;
   if (CreateActors(model) < 0 || !r->renderPresence) return;
   TKZWorld* world = owner->GetEntityWorld();

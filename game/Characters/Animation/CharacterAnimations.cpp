@@ -205,6 +205,11 @@ void TCharacterE::ApplyAppearanceSettings() {
   if (auto* look = appearance.As<TCAppearance>()) EquipAppearanceItems(look, this);
 }
 
+TREModelResource* TCharacterE::GetActorModel() {
+  TREModelResource* own = GetModel();
+  return own ? own : GetModelResource();
+}
+
 TREModelResource* TCharacterE::GetModelResource() {
   TCharacterR* own = GetCharacterResource();
   return own ? own->GetAppearanceModel(appearanceId, GetArmorKind(), 0) : nullptr;

@@ -1066,6 +1066,8 @@ class TCharacterE : public TPriorityCharacterE {
   virtual void ApplyAppearanceSettings();
   // The model the resource gives for the current appearance.
   virtual TREModelResource* GetModelResource();
+  // Its model, else the current appearance's.
+  TREModelResource* GetActorModel() override;
   // Binds the mixer to the model and the resource when there is a model.
   void RefreshMixerModel();
   // The locomotion input evaluated now, seen or not (never deferred: the

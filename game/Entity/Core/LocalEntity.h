@@ -617,6 +617,9 @@ class TLocalEntity : public TKZLocalEntity {
     return -1;
   }
   virtual TREModelResource* GetDisplayModel() { return GetModel(); }
+  // What a physics actor component makes its actors from: the entity's
+  // model (a character without one supplies its current appearance's).
+  virtual TREModelResource* GetActorModel() { return GetModel(); }
   virtual TREModelResource* GetModel();
   virtual TREModelResource* GetLowDetailModel();
   virtual TREModelResource* GetCameraColliderModel();

@@ -53,6 +53,15 @@ class StateBlockResource : public TLocalEntityResource {
   }
 };
 
+// An entity without a model of its own whose kind supplies one for its
+// actors, as a character gives its appearance's.
+TREModelResource* g_suppliedModel = nullptr;
+class SuppliedModelObject : public EventObject {
+ public:
+  TREModelResource* GetModel() override { return nullptr; }
+  TREModelResource* GetActorModel() override { return g_suppliedModel; }
+};
+
 class PhysicsComponents : public physicstest::ParticleWorld {
  protected:
   void SetUp() override {
@@ -119,6 +128,22 @@ TEST_F(PhysicsComponents, ADriverMakesOneDynamicBodyInGroupThreeThatTheEntityFol
   a->pose.position = {4.0f, 1.0f, 3.6f};
   driver->Update(33333);
   EXPECT_EQ(driver->lastNodePosition.z, 3.6f);
+}
+
+TEST_F(PhysicsComponents, TheActorsComeFromTheModelTheEntitySupplies) {
+  List<TPhysicsDriverComponentR>();
+  g_suppliedModel = nullptr;
+  refs.emplace_back();
+  auto* bare = AddBound<SuppliedModelObject>(refs.back(), &resource, 2.0f, 3.0f);
+  ASSERT_NE(Component<TPhysicsDriverComponentE>(bare), nullptr);
+  EXPECT_TRUE(Component<TPhysicsDriverComponentE>(bare)->actors.empty()) << "no model: no actor";
+  g_suppliedModel = &model;
+  refs.emplace_back();
+  auto* supplied = AddBound<SuppliedModelObject>(refs.back(), &resource, 4.0f, 3.0f);
+  g_suppliedModel = nullptr;
+  auto* driver = Component<TPhysicsDriverComponentE>(supplied);
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->actors.size(), 1u) << "from the supplied model";
 }
 
 TEST_F(PhysicsComponents, NegativeOrNaNDampingsStoreZero) {

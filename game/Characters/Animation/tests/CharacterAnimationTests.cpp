@@ -322,6 +322,34 @@ TEST(CharacterAppearance, AppearanceWithoutModelUsesTheDefault) {
   EXPECT_EQ(c.mixer.characterResource, &rig.resource);
 }
 
+// A physics component's actors come from the character's model, else from
+// its current appearance's.
+TEST(CharacterAppearance, ActorsTakeTheAppearancesModelWithoutTheCharactersOwn) {
+  mixertest::Rig rig;
+  TERef secondHeld;
+  secondHeld.Adopt(new TREModelResource);
+  auto* second = secondHeld.As<TREModelResource>();
+  ASSERT_EQ(rig.manager.RegisterResource(second, "[SYSTEM]BODY\\3", 3), S_OK);
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterE& c = rig.character;
+  EXPECT_EQ(c.GetActorModel(), rig.model);
+
+  TERef lookHeld;
+  lookHeld.Adopt(new TCAppearance);
+  auto* look = lookHeld.As<TCAppearance>();
+  look->id = 4;
+  look->body.SetTargetByName("[SYSTEM]BODY\\3");
+  look->body.Attach(look, &rig.manager, nullptr);
+  rig.resource.appearances.list.Add(look);
+  c.appearanceId = 4;
+  EXPECT_EQ(c.GetActorModel(), rig.model) << "its own model first";
+  rig.resource.body.Detach();
+  EXPECT_EQ(c.GetActorModel(), second) << "without one: the appearance's";
+  c.appearanceId = 5;
+  EXPECT_EQ(c.GetActorModel(), nullptr) << "no such appearance, no model";
+  look->body.Detach();
+}
+
 TEST(CharacterPoseInput, ForwardShareNeverDividesByZero) {
   const TEVector3 z = {0.0f, 0.0f, 1.0f};
   const TEVector3 x = {1.0f, 0.0f, 0.0f};
