@@ -1128,9 +1128,7 @@ void TClient::HideInterface() {
 
 void TClient::RestoreInterface() {
   hudHidden = false;
-  if (questState == 1 || questState == 2) questMessageWindow.Show();
-  if (questState == 3) tutorialMessageWindow.Show();
-  if (questState == 4) minionInfoWindow.Show();
+  if (TWindow* popup = MessageAreaWindow()) popup->Show();
   if (!hudSuppressed && !worldStoneWindow.IsShown()) ShowHud(0.0f);
   fadeProgress = 0.0f;
   ClearSceneFade();
@@ -1397,6 +1395,18 @@ void TClient::ShowTransitionText(const char* text) {
   transitionWindow.FadeIn(1.0f - transitionWindow.opacity);
 }
 
+namespace {
+
+// A quest notification's {state, counter, settings}, read whole; false when
+// the message is short or names no settings.
+bool ReadQuestNotification(const TPlayerImageEvent& data, TQuestNotification* out) {
+  if (!data.data || data.length < static_cast<int32_t>(sizeof *out)) return false;
+  std::memcpy(out, data.data, sizeof *out);
+  return out->settings != nullptr;
+}
+
+}  // namespace
+
 void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
   switch (event) {
     case 1:
@@ -1432,22 +1442,18 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
       break;
     }
     case 11: {
-      // A quest's or task's state changed: {state, counter, settings}.
+      // A quest's or task's state changed.
       TQuestNotification quest{};
-      if (!data.data || data.length < static_cast<int32_t>(sizeof quest)) break;
-      std::memcpy(&quest, data.data, sizeof quest);
-      if (quest.settings) QuestEvent(quest.state, *quest.settings);
+      if (ReadQuestNotification(data, &quest)) QuestEvent(quest.state, *quest.settings);
       break;
     }
     case 12: QuestHide(); break;
     case 13: AddPlayRequest(kRequestEndDemo); break;
     case 14: hud.minion.ShowMaxMinions(data.value); break;
     case 15: {
-      // A quest's or task's counter changed: {state, counter, settings}.
+      // A quest's or task's counter changed.
       TQuestNotification quest{};
-      if (!data.data || data.length < static_cast<int32_t>(sizeof quest)) break;
-      std::memcpy(&quest, data.data, sizeof quest);
-      if (quest.settings) hud.info.ShowQuestCounter(quest.counter, *quest.settings);
+      if (ReadQuestNotification(data, &quest)) hud.info.ShowQuestCounter(quest.counter, *quest.settings);
       break;
     }
     case 16:
