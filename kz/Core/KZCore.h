@@ -304,6 +304,11 @@ class TKZCore : public TEObject {
   bool IsTickInFlight();
   bool IsTickDataPending();
   int64_t GetLastTickDuration();
+  // Main thread only: ends the frame's share of the tick under way now
+  // rather than at the next frame's start, so that the tick ends (and the
+  // network thread may release the next) before that frame runs. Whether a
+  // share was running.
+  bool EndFrameShareOfTick();
 
   // The clock of the tick measurements (GetMicroseconds); tests install their
   // own. Null restores the real one.

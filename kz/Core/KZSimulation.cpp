@@ -879,6 +879,12 @@ void TKZCore::StopTicking() {
   tickInFlight_ = false;
 }
 
+bool TKZCore::EndFrameShareOfTick() {
+  if (!mainMeasuring_) return false;
+  EndMainMeasure();
+  return true;
+}
+
 void TKZCore::BeginMainMeasure() {
   mainMeasureStart_ = Now();
   mainMeasuring_ = true;

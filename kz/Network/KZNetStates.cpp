@@ -143,7 +143,7 @@ void TKZNetOfflineRunningGameState::Enter(uint32_t) {
 
 void TKZNetOfflineRunningGameState::Update(uint32_t, uint32_t) {
   TKZNetTickQueue* queue = thread_->GetTickQueue();
-  if (!queue || thread_->IsGamePaused()) return;
+  if (!queue || thread_->IsGamePaused() || !thread_->MayStepOfflineTicks()) return;
   const int32_t ahead = Players().GetNextTickNumber() - queue->GetLastReleasedTick();
   if (thread_->GetTickTiming().GetLeadCount() >= ahead) Players().BuildAndSendMessages(true);
 }

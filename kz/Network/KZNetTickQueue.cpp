@@ -121,6 +121,7 @@ void TKZNetTickQueue::LinkStep(int64_t elapsed, bool keepAliveOnly) {
 }
 
 void TKZNetTickQueue::LinkStepOffline(int64_t elapsed) {
+  if (!thread_->MayStepOfflineTicks()) return;
   AssembleNextTick();
   if (BufferingAllowsRelease())
     ReleaseNextReadyTick(elapsed, kOfflinePeriod);

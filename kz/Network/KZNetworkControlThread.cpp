@@ -198,6 +198,7 @@ int32_t TKZNetworkControlThread::Run() {
 }
 
 void TKZNetworkControlThread::BeginRun() {
+  UseFrameWindows(false);
   lastTime_ = ReadClock();
   elapsed_ = 0;
 }

@@ -131,6 +131,16 @@ class TKZNetworkControlThread : public TEThread {
   // Passes of the loop completed so far: a frame-locked driver (the picture
   // harness on the fixed clock) waits for passes that read its clock step.
   uint64_t GetPassCount() const { return passes_.load(std::memory_order_acquire); }
+  // Frame windows, for a frame-locked driver: once it uses them, the offline
+  // game builds the local players' frames of commands and releases ticks
+  // only while a window is open (the driver opens one while it holds a
+  // frame), so that which tick a frame's commands reach never follows how
+  // the threads happen to be timed. Unused at every run's start.
+  void UseFrameWindows(bool used) { frameWindows_.store(used ? kWindowClosed : kWindowsUnused, std::memory_order_release); }
+  void OpenFrameWindow() { frameWindows_.store(kWindowOpen, std::memory_order_release); }
+  void CloseFrameWindow() { frameWindows_.store(kWindowClosed, std::memory_order_release); }
+  // Network thread: whether the offline game may step its commands and ticks.
+  bool MayStepOfflineTicks() const { return frameWindows_.load(std::memory_order_acquire) != kWindowClosed; }
   // Any thread: the kit's connection status as the loop last read it (0
   // while well or offline; 4004 once a peer link was lost).
   int32_t GetConnectionStatus() const { return connectionStatus_.load(std::memory_order_acquire); }
@@ -209,6 +219,8 @@ class TKZNetworkControlThread : public TEThread {
   TKZNetClock clock_;
   TKZNetTickSink sink_;
 
+  static constexpr int32_t kWindowsUnused = 0, kWindowClosed = 1, kWindowOpen = 2;
+  std::atomic<int32_t> frameWindows_{kWindowsUnused};
   std::atomic<bool> idleTicksEnabled_{false};
   std::atomic<float> gameSpeed_{1.0f};
   std::atomic<int32_t> sessionClockScale_{1};

@@ -1519,14 +1519,22 @@ bool WaitAWhileFor(Condition condition) {
 
 bool TRenderDisplay::HoldTheFrameToItsTick() {
   if (!plat::FixedClockRunning()) {
+    GetNetworkControlThread().UseFrameWindows(false);
     plat::FrameTick();
     return true;
   }
-  const bool tickEnded = WaitAWhileFor([&] {
+  bool tickEnded = WaitAWhileFor([&] {
     return !core_ || !core_->IsTickInFlight() || core_->GetTickDoneEvent().IsSignalled();
   });
+  // The tick ends only once the frame's share of it ends too, which would
+  // otherwise wait for the next frame's start: the network thread would then
+  // release the next tick, and build the local players' next frame of
+  // commands, while that frame gives its commands.
+  if (core_ && core_->EndFrameShareOfTick())
+    tickEnded = WaitAWhileFor([&] { return !core_->IsTickInFlight() || !core_->IsTickingEnabled(); }) && tickEnded;
   TKZNetworkControlThread& network = GetNetworkControlThread();
   const uint64_t passes = network.GetPassCount();
+  network.OpenFrameWindow();
   plat::FrameTick();
   // A pass under way at the step may have read the old clock; the second
   // reads the new one, the third releases the tick on it and the fourth
@@ -1534,6 +1542,7 @@ bool TRenderDisplay::HoldTheFrameToItsTick() {
   // left to run beside the next frame, a command that frame gives would go
   // into one tick or the next as the threads happen to be timed.
   const bool passed = WaitAWhileFor([&] { return !network.IsRunning() || network.GetPassCount() >= passes + 4; });
+  network.CloseFrameWindow();
   return tickEnded && passed;
 }
 

@@ -514,6 +514,32 @@ TEST_F(ThreadedTicks, MultiCoreTickLastsAsLongAsTheLongerSide) {
   EXPECT_EQ(45000, core.GetLastTickDuration());
 }
 
+TEST_F(ThreadedTicks, AFrameMayEndItsShareOfTheTickBeforeTheNextFrame) {
+  TestCore& core = ActiveCore(0xF);
+  EXPECT_FALSE(core.EndFrameShareOfTick()) << "no tick under way";
+  g_doubles.stepCost = 12000;
+  GetTickEndedEvent().Reset();
+  ASSERT_EQ(0, Submit(core, Data()));
+  Drain();  // starts the tick and the frame's share
+  ASSERT_TRUE(core.GetTickDoneEvent().Wait(20000));
+  t_now += 20000;
+  EXPECT_TRUE(core.EndFrameShareOfTick());
+  // Ended without a further frame: the network side may release the next.
+  ASSERT_TRUE(GetTickEndedEvent().Wait(20000));
+  EXPECT_FALSE(core.IsTickInFlight());
+  EXPECT_FALSE(core.IsTickDataPending());
+  EXPECT_EQ(20000, core.GetLastTickDuration());
+  EXPECT_FALSE(core.EndFrameShareOfTick()) << "the share ends once";
+  // The next frame starts the next tick as usual.
+  ASSERT_EQ(0, Submit(core, Data()));
+  Drain();
+  EXPECT_TRUE(core.IsTickInFlight());
+  ASSERT_TRUE(core.GetTickDoneEvent().Wait(20000));
+  EXPECT_TRUE(core.EndFrameShareOfTick());
+  ASSERT_TRUE(PumpUntil([&] { return !core.IsTickInFlight(); }));
+  EXPECT_EQ(2, g_doubles.steps.load());
+}
+
 // The fake clock, noting a read by the simulation thread once its tick is
 // already marked done: the submitter and the main side may then end the tick
 // without the simulation side's time.

@@ -86,6 +86,28 @@ TEST_F(TickQueueTest, OfflineTicksLastTheRealTimeBetweenReleasesTimesTheSpeed) {
   EXPECT_GT(sink_.ticks.size(), released);
 }
 
+TEST_F(TickQueueTest, WithFrameWindowsInUseTheOfflineGameStepsOnlyWhileOneIsOpen) {
+  StartMap();
+  thread_.UseFrameWindows(true);
+  const int32_t frames = thread_.GetPlayers().GetNextTickNumber();
+  Pump(50, 1000);
+  EXPECT_TRUE(sink_.ticks.empty()) << "no tick released while the window is shut";
+  EXPECT_EQ(frames, thread_.GetPlayers().GetNextTickNumber()) << "no frame of commands built while the window is shut";
+  thread_.OpenFrameWindow();
+  ASSERT_TRUE(PumpUntil([&] { return sink_.ticks.size() == 1; }, 1000));
+  Pump(2, 1000);
+  EXPECT_GT(thread_.GetPlayers().GetNextTickNumber(), frames);
+  thread_.CloseFrameWindow();
+  const size_t released = sink_.ticks.size();
+  const int32_t built = thread_.GetPlayers().GetNextTickNumber();
+  Pump(50, 1000);
+  EXPECT_EQ(released, sink_.ticks.size());
+  EXPECT_EQ(built, thread_.GetPlayers().GetNextTickNumber());
+  // Given up, the game steps freely again.
+  thread_.UseFrameWindows(false);
+  ASSERT_TRUE(PumpUntil([&] { return sink_.ticks.size() > released; }, 1000));
+}
+
 TEST_F(TickQueueTest, RunningDryBuffersToTheLeadCount) {
   testsupport::DebugCapture log;
   // A second participant whose frames the test hands in.
