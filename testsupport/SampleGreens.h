@@ -9,8 +9,9 @@
 
 namespace sample {
 
-constexpr const char* kGreensMapName = "Greens.vmp";
-constexpr const char* kGreensMapPath = "C:\\Maps\\Greens.vmp";
+// In a folder of its own: the maps the game lists and the campaign takes
+// are the ones in the maps folder itself.
+constexpr const char* kGreensMapPath = "C:\\Maps\\Greens\\Greens.vmp";
 constexpr const char* kGreensPackFile = "SampleGreens.rpk";
 constexpr const char* kGreensPackPath = "Resources\\SampleGreens.rpk";
 constexpr int32_t kGreensPackNumber = 48;

@@ -245,7 +245,7 @@ constexpr const char* kHelp =
     "                           Resources\\System.spk with its libraries (the\n"
     "                           shaders, the system textures, Sample.clb), the other\n"
     "                           boot packs, Maps\\Sample.vmp, the greens' map\n"
-    "                           Maps\\Greens.vmp, Saves\\Sample.vsg, the\n"
+    "                           Maps\\Greens\\Greens.vmp, Saves\\Sample.vsg, the\n"
     "                           multiplayer maps Coop.vmp and Versus.vmp in\n"
     "                           Maps\\mpmaps\\mpmaps.txt, the legal and loading\n"
     "                           pictures, the title song and the font (default\n"
@@ -1096,7 +1096,7 @@ int Sample(const Args& args) {
       {"map", "Maps\\Versus.vmp", "--width", "64", "--depth", "64", "--mp-name", "SYSTEM_RPK@MP_MAPS@VERSUS_NAME",
        "--mp-text", "SYSTEM_RPK@MP_MAPS@VERSUS_TEXT", "--mp-mode", "3", "--mp-minutes", "5"},
       // The greens' map, apart from the sample map.
-      {"map", "Maps\\Greens.vmp", "--width", "64", "--depth", "64", "--cameras"},
+      {"map", "Maps\\Greens\\Greens.vmp", "--width", "64", "--depth", "64", "--cameras"},
       // Without a list the boot reports an unreadable installation.
       {"maplist", "Maps\\mpmaps\\mpmaps.txt", "Coop.vmp", "Versus.vmp"},
   };

@@ -122,7 +122,7 @@ TEST_F(SampleGreensRunTest, SentGreensEncircleLeapOnAndRideTheLockedEnemy) {
                                             "1400 pad rt 0\n";
   SetWorldTickHook(&See, &seen);
   EXPECT_EQ(WinMain(nullptr, nullptr,
-                    "--map Greens.vmp --headless --fixed-frame-step 33 --input-script pad.txt "
+                    "--map C:\\Maps\\Greens\\Greens.vmp --headless --fixed-frame-step 33 --input-script pad.txt "
                     "--behavior-trace behaviors.txt --close-after-frames 2200",
                     0),
             0);
