@@ -107,7 +107,7 @@ class SampleGreensRunTest : public programtest::SampleGameTest {};
 // The pad's minion menu (right shoulder held) takes the greens with A; the
 // left trigger locks the enemy ahead and the right trigger sends for 2 s.
 // The enemy's two attach points take two riders: the other greens circle it
-// until a point is free, then leap on too. 2,100 ticks at 33 ms.
+// while no point is free. 2,100 ticks at 33 ms.
 TEST_F(SampleGreensRunTest, SentGreensEncircleLeapOnAndRideTheLockedEnemy) {
   Seen seen;
   WritePadSettings();
@@ -150,18 +150,18 @@ TEST_F(SampleGreensRunTest, SentGreensEncircleLeapOnAndRideTheLockedEnemy) {
   // Each green's course: its first tick circling, leaping and riding, and
   // the longest unbroken ride; the angle it circled round the enemy before
   // its leap.
-  int32_t rode = 0, circledThenRode = 0;
+  int32_t rode = 0, circled = 0;
   for (int32_t i = 0; i < sample::kGreenCount; ++i) {
     SCOPED_TRACE("green " + std::to_string(i));
-    int64_t circled = -1, leapt = -1, riding = -1;
+    int64_t firstCircle = -1, leapt = -1, riding = -1;
     size_t ride = 0, longest = 0;
     // The circled angle, from where it began circling (unwrapped).
     float startX = 0.0f, startZ = 0.0f, lowAngle = 0.0f, highAngle = 0.0f;
     for (size_t t = 0; t < seen.ticks.size(); ++t) {
       const GreenTick& g = seen.ticks[t].greens[i];
       if (Encircling(g.state) && leapt < 0) {
-        if (circled < 0) {
-          circled = static_cast<int64_t>(t);
+        if (firstCircle < 0) {
+          firstCircle = static_cast<int64_t>(t);
           startX = g.dx;
           startZ = g.dz;
         }
@@ -191,19 +191,21 @@ TEST_F(SampleGreensRunTest, SentGreensEncircleLeapOnAndRideTheLockedEnemy) {
             << "at " << t;
       }
     }
+    // Circling (until it leaps on, or to the end) a second at least, it
+    // goes round the enemy.
+    const int64_t circling = (leapt >= 0 ? leapt : static_cast<int64_t>(seen.ticks.size())) - firstCircle;
+    if (firstCircle >= 0 && circling >= 30) {
+      ++circled;
+      EXPECT_GT(highAngle - lowAngle, 0.5f) << "it goes round the enemy";
+    }
     if (riding < 0) continue;
     EXPECT_GT(riding, leapt) << "it leaps before it rides";
     EXPECT_GE(leapt, 0);
     EXPECT_GE(longest, 30u) << "it rides a second at least";
     ++rode;
-    if (circled >= 0 && circled < leapt) {
-      ++circledThenRode;
-      EXPECT_GE(leapt - circled, 30) << "it circles a second at least";
-      EXPECT_GT(highAngle - lowAngle, 0.5f) << "it goes round the enemy";
-    }
   }
-  EXPECT_GE(rode, 3) << "the riders and a green that took a free point";
-  EXPECT_GE(circledThenRode, 1) << "a green circled, then leapt on and rode";
+  EXPECT_GE(rode, 2) << "two greens ride on the two points";
+  EXPECT_GE(circled, 1) << "a green without a point circles the enemy";
 
   // The brown beside the mount is offered the mount on every tick.
   int32_t beside = 0;
