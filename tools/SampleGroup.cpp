@@ -13,6 +13,7 @@
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
+#include "game/Minions/GreenMinionAttackResource.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZResourcePack.h"
@@ -45,8 +46,63 @@ int32_t KindIndexOfType(int32_t type) {
   return -1;
 }
 
+int WritePack(std::vector<int32_t>* kindIds) {
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kMinionPackNumber);
+  pack.SetPackName("SampleMinions");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kMinionPackPath).c_str());
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  if (!library) return Fail("the pack has no library");
+  const std::string libraryName = std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kMinionPackNumber));
+  for (const GroupKind& kind : kGroupKinds) {
+    TERef held = NewGroupMinionKind(kind.name, kind.type);
+    auto* resource = held.As<TMinionR>();
+    if (!resource) return Fail(std::string("cannot make the kind ") + kind.name);
+    resource->SetName(("[" + libraryName + "]" + kind.name).c_str());
+    if (Failed(library->AddResource(resource, kind.name))) return Fail(std::string("cannot add ") + kind.name);
+    kindIds->push_back(resource->GetId());
+  }
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kMinionPackPath);
+  return 0;
+}
+
+int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
+  TERef held;
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  auto* avatar = dynamic_cast<TCharacterE*>(FindEntityInListById(&base->entities, kAvatarId));
+  if (!avatar) return Fail(std::string("the map has no avatar: ") + mapPath);
+  AddSamplePlayerGroup(base, avatar);
+  // Ahead of the avatar, facing the camera as the others do; the nearest
+  // within the 8 m a send picks from.
+  for (int32_t i = 0; i < kGroupMinionCount; ++i) {
+    TERef minionHeld;
+    minionHeld.Adopt(new TMinionE);
+    auto* minion = minionHeld.As<TMinionE>();
+    const int32_t kind = KindIndexOfType(kGroupMinionTypes[i]);
+    if (kind < 0) return Fail("a group minion of no kind");
+    minion->id = kFirstGroupMinionId + i;
+    minion->resourceId = kindIds[static_cast<size_t>(kind)];
+    minion->appearanceId = 1;
+    minion->groupId = kPlayerGroupId;
+    // Two rows south of the avatar's lane, on the node grid (its first row
+    // lies at z 0.5), with a straight walk to the avatar's side; out of the
+    // lane.
+    const float x = 12.6f + static_cast<float>(i % 4) * 0.8f;
+    StandOnGround(*map, minion, x, 0.6f + static_cast<float>(i / 4) * 0.7f, -1.5707964f);
+    base->entities.Add(minion);
+  }
+  if (!SaveMapWithPack(map, mapPath, kMinionPackNumber, "SampleMinions", kMinionPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace
+
 // The group kind's minion behaviours: its colour's attack in "ATTACK" (in
-// place of the plain one), the send, which the minion's send runs and
+// place of the plain one; a green's is its pack attack), the send, which the minion's send runs and
 // which finishes with the kind's send finish, the follow, the defence, the
 // sweep, the search, drowning and the lost search; the kind strikes
 // bare-handed and walks, runs and runs out when sent.
@@ -58,6 +114,8 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
     TERef made;
     if (type == TMinionE::kRed)
       made.Adopt(new TRedAttackMBR);
+    else if (type == TMinionE::kGreen)
+      made.Adopt(new TGreenMinionAttackBR);
     else if (type == TMinionE::kBlue)
       made.Adopt(new TBlueAttackMBR);
     else
@@ -74,6 +132,9 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   if (type == TMinionE::kRed) {
     guard.Adopt(new TRedGuardMBR);
     bearer.Adopt(new TRedFlagMBR);
+  } else if (type == TMinionE::kGreen) {
+    guard.Adopt(new TGreenGuardMBR);
+    bearer.Adopt(new TGreenFlagMBR);
   } else if (type == TMinionE::kBlue) {
     guard.Adopt(new TBlueGuardMBR);
     bearer.Adopt(new TBlueFlagMBR);
@@ -169,40 +230,19 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   return AddBareHandedStrike(resource) && AddMinionMoves(resource);
 }
 
-int WritePack(std::vector<int32_t>* kindIds) {
-  TKZResourcePack pack;
-  pack.AssignPackNumber(kMinionPackNumber);
-  pack.SetPackName("SampleMinions");
-  pack.SetNextResourceNumber(kMinNextResourceNumber);
-  pack.SetFilePath((std::string("C:\\") + kMinionPackPath).c_str());
-  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
-  if (!library) return Fail("the pack has no library");
-  const std::string libraryName = std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kMinionPackNumber));
-  for (const GroupKind& kind : kGroupKinds) {
-    // The characters' pack's body, pose and modes; one appearance, "Level 1".
-    TERef held = NewSampleKind(kind.name, TMinionR::kClassId, 0.6f, {"Level 1"});
-    auto* resource = held.As<TMinionR>();
-    TCAppearance* look = resource ? resource->appearances.list.GetAppearance(0) : nullptr;
-    if (!look || !AddGuardMode(resource) || !AddMinionBehaviors(resource, kind.type))
-      return Fail(std::string("cannot make the kind ") + kind.name);
-    resource->minionColour = kind.type;
-    look->minionLevel = static_cast<uint8_t>(kGroupMinionLevel);
-    resource->SetName(("[" + libraryName + "]" + kind.name).c_str());
-    if (Failed(library->AddResource(resource, kind.name))) return Fail(std::string("cannot add ") + kind.name);
-    kindIds->push_back(resource->GetId());
-  }
-  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kMinionPackPath);
-  return 0;
+TERef NewGroupMinionKind(const char* name, int32_t type) {
+  // The characters' pack's body, pose and modes; one appearance, "Level 1".
+  TERef held = NewSampleKind(name, TMinionR::kClassId, 0.6f, {"Level 1"});
+  auto* resource = held.As<TMinionR>();
+  TCAppearance* look = resource ? resource->appearances.list.GetAppearance(0) : nullptr;
+  if (!look || !AddGuardMode(resource) || !AddMinionBehaviors(resource, type)) return TERef();
+  resource->minionColour = type;
+  look->minionLevel = static_cast<uint8_t>(kGroupMinionLevel);
+  return held;
 }
 
-int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
-  TERef held;
-  TKZLayer* base = ReadMapWithBase(mapPath, held);
-  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
-  auto* map = held.As<TKZMap>();
+TPlayerE* AddSamplePlayerGroup(TKZLayer* base, TCharacterE* avatar) {
   // The avatar joins first and leads (field 62).
-  auto* avatar = dynamic_cast<TCharacterE*>(FindEntityInListById(&base->entities, kAvatarId));
-  if (!avatar) return Fail(std::string("the map has no avatar: ") + mapPath);
   avatar->groupId = kPlayerGroupId;
   // The first player: its control takes the leader as its avatar.
   TERef made;
@@ -214,37 +254,14 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
   group->resourceId = -1;  // a group is bound to no resource
   group->name = kPlayerGroupName;
   group->SetAlias(kPlayerGroupName);
-  group->leaderId = kAvatarId;
+  group->leaderId = avatar->id;
   // The group's side: the damage its minions deal comes from it, and the
   // hostility tests ask it.
   AddSampleSide(base, kPlayerSideId, kPlayerSideName);
   group->sideId = kPlayerSideId;
   base->entities.Add(group);
-  // Ahead of the avatar, facing the camera as the others do; the nearest
-  // within the 8 m a send picks from.
-  for (int32_t i = 0; i < kGroupMinionCount; ++i) {
-    TERef minionHeld;
-    minionHeld.Adopt(new TMinionE);
-    auto* minion = minionHeld.As<TMinionE>();
-    const int32_t kind = KindIndexOfType(kGroupMinionTypes[i]);
-    if (kind < 0) return Fail("a group minion of no kind");
-    minion->id = kFirstGroupMinionId + i;
-    minion->resourceId = kindIds[static_cast<size_t>(kind)];
-    minion->appearanceId = 1;
-    minion->groupId = kPlayerGroupId;
-    // Two rows south of the avatar's lane, on the node grid (its first row
-    // lies at z 0.5), with a straight walk to the avatar's side; out of the
-    // lane.
-    const float x = 12.6f + static_cast<float>(i % 4) * 0.8f;
-    StandOnGround(*map, minion, x, 0.6f + static_cast<float>(i / 4) * 0.7f, -1.5707964f);
-    base->entities.Add(minion);
-  }
-  if (!SaveMapWithPack(map, mapPath, kMinionPackNumber, "SampleMinions", kMinionPackFile))
-    return Fail(std::string("cannot write the map ") + mapPath);
-  return 0;
+  return group;
 }
-
-}  // namespace
 
 int WriteSampleGroup(const char* mapPath) {
   // The map stores only objects of known classes; the player's classes come

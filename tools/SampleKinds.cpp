@@ -95,6 +95,10 @@ void AddSampleSide(TKZLayer* base, int32_t id, const char* name) {
 void AddSampleSideAndGroup(TKZLayer* base, int32_t sideId, const char* sideName, int32_t groupId,
                            const char* groupName, int32_t leaderId) {
   AddSampleSide(base, sideId, sideName);
+  AddSampleGroup(base, groupId, groupName, sideId, leaderId);
+}
+
+void AddSampleGroup(TKZLayer* base, int32_t groupId, const char* groupName, int32_t sideId, int32_t leaderId) {
   TERef groupHeld;
   groupHeld.Adopt(new TGroupE);
   auto* group = groupHeld.As<TGroupE>();

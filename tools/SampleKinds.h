@@ -52,6 +52,9 @@ int WriteSampleKindPack(const char* who, int32_t packNumber, const char* packNam
 // side), neither bound to a resource, in the base layer.
 void AddSampleSideAndGroup(TKZLayer* base, int32_t sideId, const char* sideName, int32_t groupId,
                            const char* groupName, int32_t leaderId = -1);
+// A group (named and aliased as given) on the side, bound to no resource, in
+// the base layer.
+void AddSampleGroup(TKZLayer* base, int32_t groupId, const char* groupName, int32_t sideId, int32_t leaderId = -1);
 
 // A character to place: its id, kind, group, where it stands (x, z; facing
 // +z), its alias (none when null) and appearance (the kind's when -1).

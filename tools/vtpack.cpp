@@ -90,6 +90,7 @@
 #include "tools/SampleBigCreature.h"
 #include "tools/SampleLeaper.h"
 #include "tools/SampleAttach.h"
+#include "tools/SampleGreens.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -243,7 +244,8 @@ constexpr const char* kHelp =
     "  sample [--font HOSTFILE]  writes a sample game folder: the system pack\n"
     "                           Resources\\System.spk with its libraries (the\n"
     "                           shaders, the system textures, Sample.clb), the other\n"
-    "                           boot packs, Maps\\Sample.vmp, Saves\\Sample.vsg, the\n"
+    "                           boot packs, Maps\\Sample.vmp, the greens' map\n"
+    "                           Maps\\Greens\\Greens.vmp, Saves\\Sample.vsg, the\n"
     "                           multiplayer maps Coop.vmp and Versus.vmp in\n"
     "                           Maps\\mpmaps\\mpmaps.txt, the legal and loading\n"
     "                           pictures, the title song and the font (default\n"
@@ -1093,6 +1095,8 @@ int Sample(const Args& args) {
        "--mp-text", "SYSTEM_RPK@MP_MAPS@COOP_TEXT", "--mp-mode", "1"},
       {"map", "Maps\\Versus.vmp", "--width", "64", "--depth", "64", "--mp-name", "SYSTEM_RPK@MP_MAPS@VERSUS_NAME",
        "--mp-text", "SYSTEM_RPK@MP_MAPS@VERSUS_TEXT", "--mp-mode", "3", "--mp-minutes", "5"},
+      // The greens' map, apart from the sample map.
+      {"map", "Maps\\Greens\\Greens.vmp", "--width", "64", "--depth", "64", "--cameras"},
       // Without a list the boot reports an unreadable installation.
       {"maplist", "Maps\\mpmaps\\mpmaps.txt", "Coop.vmp", "Versus.vmp"},
   };
@@ -1146,7 +1150,8 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleBodies("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS)) return result;
   // The developer's debug map: the finished sample map under its own name.
-  return sample::WriteSampleDebugMap("C:\\Maps\\Sample.vmp");
+  if (int result = sample::WriteSampleDebugMap("C:\\Maps\\Sample.vmp")) return result;
+  return sample::WriteSampleGreens(sample::kGreensMapPath, "C:\\Maps\\Sample.vmp");
 }
 
 int Run(const Args& args) {
