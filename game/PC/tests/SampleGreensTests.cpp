@@ -3,7 +3,8 @@
 // and holds the send. The greens run their pack attack on it: they circle
 // it, leap onto its attach points and ride it, held by its attach tracker.
 // The mount beside the player's brown offers the brown its mount
-// interaction. A long run of the program: a test of its own.
+// interaction.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
