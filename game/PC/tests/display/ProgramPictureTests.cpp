@@ -14,7 +14,8 @@
 // wind grass with the villager walking through it and the trees; the
 // haystack and the pine once the spike plate's fire has burnt them. The big
 // creature's grasp and the sandworm's eruption, which come early in play,
-// are pictured each on a run of its own.
+// are pictured each on a run of its own; the greens riding the large enemy
+// on a run of the greens' map, last.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,8 @@
 #include "testsupport/SampleProps.h"
 #include "testsupport/SampleReactions.h"
 #include "testsupport/SampleSandworm.h"
+#include "testsupport/SampleGreens.h"
+#include "game/Minions/GreenMinionAttackBehavior.h"
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SampleLeaper.h"
 #include "testsupport/SampleAttach.h"
@@ -2245,6 +2248,110 @@ TEST_F(BodyPictures, TheBarrelFloatsInTheBasin) {
     listed += listedImage == static_cast<TKZImage*>(image);
   EXPECT_EQ(listed, 1) << "the barrel is listed for drawing";
   run_->ExpectPicture("BarrelAfloat", true, 0.01);
+  client->cameraManager->StopFixed();
+}
+
+// The greens' map on a run of its own, on the pad at 33 ms a frame: the
+// player picks its greens from the pad's minion menu, locks the large enemy
+// and holds the send; once a green rides the enemy, held by its attach
+// tracker, the enemy and its riders are pictured through the client's
+// fixed camera south-east of it.
+class GreensPictures : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { run_.reset(); }
+  void SetUp() override {
+    if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
+      GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
+    if (!run_)
+      run_ = std::make_unique<SampleRun>(SampleRun::Start::kSampleMap, kEffectFrameStepMicroseconds, 0, false,
+                                         sample::kGreensMapPath, true);
+    ASSERT_EQ(run_->Failure(), "") << "the greens' run did not start";
+  }
+  // The scripted pad is the process's: pulled out, so that no later run
+  // finds it.
+  void TearDown() override { plat::SetXInputConnected(0, false); }
+  static std::unique_ptr<SampleRun> run_;
+};
+
+std::unique_ptr<SampleRun> GreensPictures::run_;
+
+struct GreensRideWatch {
+  std::mutex lock;
+  int32_t riders = 0;        // greens riding: attached, held by the enemy's tracker
+  int32_t ridingSince = -1;  // the tick since which one has ridden unbroken
+  int32_t tick = -1;
+  TEVector3 enemy = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheGreensRiders(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* enemy = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kLargeEnemyId));
+  if (!enemy) return;
+  int32_t riders = 0;
+  for (int32_t i = 0; i < sample::kGreenCount; ++i) {
+    auto* green = dynamic_cast<TMinionE*>(entities.FindEntityById(sample::kFirstGreenId + i));
+    auto* attack = green ? dynamic_cast<TGreenMinionAttackB*>(green->behaviorManager.GetRunning()) : nullptr;
+    if (attack && attack->attackState == TGreenMinionAttackB::kAttached &&
+        (green->stateFlags & TCharacterE::kStateAttached) != 0 && enemy->attachParent.IsAttached(green))
+      ++riders;
+  }
+  auto* seen = static_cast<GreensRideWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->tick = world->GetTickCount();
+  seen->riders = riders;
+  if (riders == 0) seen->ridingSince = -1;
+  else if (seen->ridingSince < 0) seen->ridingSince = seen->tick;
+  seen->enemy = enemy->GetWorldTransform().position;
+}
+
+TEST_F(GreensPictures, TheSentGreensRideTheLockedEnemyInAFixedCamerasView) {
+  TPCRenderDisplay& display = run_->Display();
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_TRUE(client && client->cameraManager);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  // The right shoulder held opens the minion menu, A takes the greens; the
+  // left trigger locks the enemy ahead and the right trigger sends for 2 s.
+  PlayInput(*run_,
+            "0 pad connect 1\n"
+            "30 pad rb 1\n"
+            "35 pad a 1\n"
+            "40 pad a 0\n"
+            "45 pad rb 0\n"
+            "60 pad lt 255\n"
+            "70 pad rt 255\n"
+            "130 pad rt 0\n",
+            131);
+  GreensRideWatch seen;
+  SetWorldTickHook(&WatchTheGreensRiders, &seen);
+  const bool riding = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return seen.riders > 0 && seen.tick - seen.ridingSince >= 10;
+  });
+  TEVector3 at;
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    at = seen.enemy;
+  }
+  if (!riding) SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(riding) << "a green rides the enemy";
+  StartFixedCamera(client, {at.x + 2.5f, at.y + 4.5f, at.z - 3.5f}, {at.x, at.y + 3.2f, at.z}, 1.2f);
+  run_->Frames(15);
+  int32_t riders = 0;
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    riders = seen.riders;
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  EXPECT_GT(riders, 0) << "still riding as pictured";
+  for (int32_t id = sample::kFirstGreenId; id < sample::kFirstGreenId + sample::kGreenCount; ++id) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
+  }
+  auto* enemy = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kLargeEnemyId));
+  EXPECT_TRUE(enemy && enemy->InViewSet()) << "the enemy in the camera's view";
+  // The circling greens step by a pixel between runs.
+  run_->ExpectPicture("GreensRiding", true, kCharactersMovedShare);
   client->cameraManager->StopFixed();
 }
 

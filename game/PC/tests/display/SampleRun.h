@@ -111,9 +111,11 @@ class SampleRun {
   // (as a player's), or the developer's start-debug screen.
   enum class Start { kSampleMap, kBoot, kDeveloper };
   // A lobby service's port, when given, goes to the settings ("OnlinePort");
-  // qaCheats turns the setting "QACheats" on.
+  // qaCheats turns the setting "QACheats" on. A map, when given, is
+  // started in place of the sample map; padControl turns the setting
+  // "MouseControl" off, so that the first player plays on the pad.
   explicit SampleRun(Start start = Start::kSampleMap, int64_t frameStep = 100000, int32_t onlinePort = 0,
-                     bool qaCheats = false);
+                     bool qaCheats = false, const char* map = nullptr, bool padControl = false);
   ~SampleRun();
   SampleRun(const SampleRun&) = delete;
   SampleRun& operator=(const SampleRun&) = delete;
@@ -223,7 +225,8 @@ inline SampleRun::~SampleRun() {
   if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
 }
 
-inline SampleRun::SampleRun(Start start, int64_t frameStep, int32_t onlinePort, bool qaCheats) {
+inline SampleRun::SampleRun(Start start, int64_t frameStep, int32_t onlinePort, bool qaCheats,
+                            const char* map, bool padControl) {
   char pattern[] = "/tmp/vt-display-XXXXXX";
   if (!mkdtemp(pattern)) {
     failure_ = "mkdtemp";
@@ -257,6 +260,7 @@ inline SampleRun::SampleRun(Start start, int64_t frameStep, int32_t onlinePort, 
   }
   settings.SetBool("DisplayWindowed", true);
   if (qaCheats) settings.SetBool("QACheats", true);
+  if (padControl) settings.SetBool("MouseControl", false);
   if (onlinePort != 0) {
     settings.SetInt("OnlinePort", onlinePort);
     settings.SetString("OnlinePassword", kOnlinePassword);
@@ -278,7 +282,7 @@ inline SampleRun::SampleRun(Start start, int64_t frameStep, int32_t onlinePort, 
   plat::StartFixedClock(frameStep);
   display_ = std::make_unique<TPCRenderDisplay>();
   display_->SetFrameYield([](void*) { plat::StepFixedClock(); }, nullptr);
-  display_->SetStartMapText(start == Start::kSampleMap ? "Sample.vmp" : "");
+  display_->SetStartMapText(start != Start::kSampleMap ? "" : map ? map : "Sample.vmp");
   display_->SetDeveloperStart(start == Start::kDeveloper);
   if (display_->Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr) != 0)
     failure_ = "the display";
