@@ -1526,13 +1526,14 @@ bool TRenderDisplay::HoldTheFrameToItsTick() {
   bool tickEnded = WaitAWhileFor([&] {
     return !core_ || !core_->IsTickInFlight() || core_->GetTickDoneEvent().IsSignalled();
   });
-  // The tick ends only once the frame's share of it ends too, which would
-  // otherwise wait for the next frame's start: the network thread would then
-  // release the next tick, and build the local players' next frame of
-  // commands, while that frame gives its commands.
-  if (core_ && core_->EndFrameShareOfTick())
-    tickEnded = WaitAWhileFor([&] { return !core_->IsTickInFlight() || !core_->IsTickingEnabled(); }) && tickEnded;
+  // Offline, the tick ends only once the frame's share of it ends too, which
+  // would otherwise wait for the next frame's start: the network thread would
+  // then release the next tick, and build the local players' next frame of
+  // commands, while that frame gives its commands. A match's ticks follow
+  // its steps, which the frames do not hold.
   TKZNetworkControlThread& network = GetNetworkControlThread();
+  if (core_ && !network.IsNetworked() && core_->EndFrameShareOfTick())
+    tickEnded = WaitAWhileFor([&] { return !core_->IsTickInFlight() || !core_->IsTickingEnabled(); }) && tickEnded;
   const uint64_t passes = network.GetPassCount();
   network.OpenFrameWindow();
   plat::FrameTick();

@@ -149,12 +149,11 @@ constexpr int64_t kEffectFrameStepMicroseconds = 33000;
 // along its first move and along its second.
 constexpr int32_t kSequenceFirstPicture = 15;
 constexpr int32_t kSequenceSecondPicture = 45;
-// The sample's run is not yet the same run whatever the machine: a few
-// hundred ticks in, some of its characters (the attach host first) take
-// one of two courses as the program's start was timed, and the minions,
-// soldiers and villagers near them stand and step accordingly. Pictures
-// that show them late in the suite allow the share those moves take (up
-// to 1.45 % on a loaded machine).
+// Pictures that show the sample's characters late in the suite allow the
+// share their moves take when a run parts from the references' course (up
+// to 1.45 % on a loaded machine). Runs whose frames reached other ticks as
+// the threads were timed did so; frames now hold their ticks, and the
+// share stays until runs on other machines have kept to one course.
 constexpr double kCharactersMovedShare = 0.02;
 
 
