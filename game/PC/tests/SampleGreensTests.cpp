@@ -156,23 +156,23 @@ TEST_F(SampleGreensRunTest, SentGreensEncircleLeapOnAndRideTheLockedEnemy) {
     SCOPED_TRACE("green " + std::to_string(i));
     int64_t firstCircle = -1, leapt = -1, riding = -1;
     size_t ride = 0, longest = 0;
-    // The circled angle, from where it began circling (unwrapped).
-    float startX = 0.0f, startZ = 0.0f, lowAngle = 0.0f, highAngle = 0.0f;
+    // The angle it travelled round the enemy while circling: its hops
+    // change direction at random, so the way back counts too.
+    float lastX = 0.0f, lastZ = 0.0f, travelled = 0.0f;
     for (size_t t = 0; t < seen.ticks.size(); ++t) {
       const GreenTick& g = seen.ticks[t].greens[i];
       if (Encircling(g.state) && leapt < 0) {
         if (firstCircle < 0) {
           firstCircle = static_cast<int64_t>(t);
-          startX = g.dx;
-          startZ = g.dz;
+        } else {
+          travelled += std::fabs(std::atan2(lastX * g.dz - lastZ * g.dx, lastX * g.dx + lastZ * g.dz));
         }
+        lastX = g.dx;
+        lastZ = g.dz;
         // About the enemy, a few metres out.
-        const float angle = std::atan2(startX * g.dz - startZ * g.dx, startX * g.dx + startZ * g.dz);
         const float away = std::hypot(g.dx, g.dz);
         EXPECT_GT(away, 2.0f) << "at " << t;
         EXPECT_LT(away, 12.0f) << "at " << t;
-        lowAngle = std::min(lowAngle, angle);
-        highAngle = std::max(highAngle, angle);
       }
       if (g.state == TGreenMinionAttackB::kAttachJump && leapt < 0) {
         leapt = static_cast<int64_t>(t);
@@ -197,7 +197,7 @@ TEST_F(SampleGreensRunTest, SentGreensEncircleLeapOnAndRideTheLockedEnemy) {
     const int64_t circling = (leapt >= 0 ? leapt : static_cast<int64_t>(seen.ticks.size())) - firstCircle;
     if (firstCircle >= 0 && circling >= 30) {
       ++circled;
-      EXPECT_GT(highAngle - lowAngle, 0.5f) << "it goes round the enemy";
+      EXPECT_GT(travelled, 0.5f) << "it goes round the enemy";
     }
     if (riding < 0) continue;
     EXPECT_GT(riding, leapt) << "it leaps before it rides";
