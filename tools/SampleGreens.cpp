@@ -122,8 +122,9 @@ TERef NewLargeEnemy() {
   return held;
 }
 
-// The mount: browns may ride it, turning into the mounted brown.
-TERef NewMount() {
+// The mount: browns may ride it, turning into the mounted brown (the
+// entry's link, which the pack's writer fills).
+TERef NewMount(TMCBeingMountedAttr** brownEntry) {
   TERef held = NewSampleKind("GREENS_MOUNT", TMountableCharacterR::kClassId, 1.4f, {});
   auto* kind = held.As<TMountableCharacterR>();
   if (!kind) return TERef();
@@ -132,8 +133,8 @@ TERef NewMount() {
   auto* brown = made.As<TMCBeingMountedAttr>();
   brown->name = "Brown";
   brown->mountableBy = 1;
-  brown->morphTarget.SetTargetByName(GreensLink("MOUNTED_BROWN").c_str());
   kind->riders.attributes.Add(brown);
+  *brownEntry = brown;
   return held;
 }
 
@@ -142,13 +143,19 @@ struct Kinds {
 };
 
 int WritePack(Kinds* ids) {
+  TMCBeingMountedAttr* brownEntry = nullptr;
   std::vector<SampleKindEntry> kinds = {
       {NewGreen(), "GREEN_MINION", &ids->green},
       {NewGroupMinionKind("GREENS_BROWN", TMinionE::kBrown), "GREENS_BROWN", &ids->brown},
       {NewLargeEnemy(), "LARGE_ENEMY", &ids->enemy},
       {NewSampleKind("MOUNTED_BROWN", TMountedMinionR::kClassId, 0.6f, {"Level 1"}), "MOUNTED_BROWN", &ids->mounted},
-      {NewMount(), "GREENS_MOUNT", &ids->mount}};
-  return WriteSampleKindPack(kWho, kGreensPackNumber, "SampleGreens", kGreensPackPath, kinds);
+      {NewMount(&brownEntry), "GREENS_MOUNT", &ids->mount}};
+  // Packs keep the link's id and name.
+  return WriteSampleKindPack(kWho, kGreensPackNumber, "SampleGreens", kGreensPackPath, kinds, [&] {
+    if (!brownEntry) return;
+    brownEntry->morphTarget.SetResourceId(ids->mounted);
+    brownEntry->morphTarget.SetTargetName(GreensLink("MOUNTED_BROWN").c_str());
+  });
 }
 
 template <class E>

@@ -67,7 +67,7 @@ void SetSoleDefaultBehavior(TCharacterR* kind, TCBehaviorResource* resource) {
 }
 
 int WriteSampleKindPack(const char* who, int32_t packNumber, const char* packName, const char* packPath,
-                        std::vector<SampleKindEntry>& kinds) {
+                        std::vector<SampleKindEntry>& kinds, const std::function<void()>& linkKinds) {
   TKZResourcePack pack;
   pack.AssignPackNumber(packNumber);
   pack.SetPackName(packName);
@@ -78,6 +78,7 @@ int WriteSampleKindPack(const char* who, int32_t packNumber, const char* packNam
     *kind.id = AddToPackLibrary(pack, kind.held, kind.name);
     if (*kind.id < 0) return SampleKindsFail(who, std::string("cannot add ") + kind.name);
   }
+  if (linkKinds) linkKinds();
   if (Failed(SavePackFile(&pack))) return SampleKindsFail(who, std::string("cannot write ") + packPath);
   return 0;
 }

@@ -4,6 +4,7 @@
 // group, and the characters stood on the map's ground.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,11 @@ struct SampleKindEntry {
 };
 
 // Writes the pack of the kinds (in their order) at `packPath`: 0, or 1
-// after a message naming `who`.
+// after a message naming `who`. `linkKinds`, when given, runs once every
+// kind has its id and before the pack is written: links between the kinds
+// store ids.
 int WriteSampleKindPack(const char* who, int32_t packNumber, const char* packName, const char* packPath,
-                        std::vector<SampleKindEntry>& kinds);
+                        std::vector<SampleKindEntry>& kinds, const std::function<void()>& linkKinds = nullptr);
 
 // A side and its group (named and aliased as the group's name, on that
 // side), neither bound to a resource, in the base layer.

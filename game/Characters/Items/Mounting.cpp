@@ -101,7 +101,7 @@ void TMountableCharacterR::AccessProperty(TEPropertyRequest* request, TEProperty
 HRESULT TMountableCharacterR::ResolveLinks() {
   const HRESULT result = TCharacterR::ResolveLinks();
   if (result < 0) return result;
-  const HRESULT riderResult = riders.ResolveLinks(this, GetResourceManager(), GetLibrary());
+  const HRESULT riderResult = riders.ResolveLinks(this, GetResourceManager());
   if (riderResult < 0) return riderResult;
   beingMounted.clear();
   for (int32_t i = 0; i < riders.attributes.GetCount(); ++i) {
@@ -789,11 +789,12 @@ TMCBeingMountedAttr* TMCBeingMountedAttrList::GetAttribute(int32_t index) const 
   return item && item->IsKindOf(TMCBeingMountedAttr::kClassId) ? static_cast<TMCBeingMountedAttr*>(item) : nullptr;
 }
 
-HRESULT TMCBeingMountedAttrList::ResolveLinks(TEResourceManager* manager, TELibrary* library) {
+HRESULT TMCBeingMountedAttrList::ResolveLinks(TEResourceManager* manager) {
   for (int32_t i = 0; i < GetCount(); ++i) {
     TMCBeingMountedAttr* attribute = GetAttribute(i);
     if (!attribute) continue;
-    const HRESULT result = attribute->morphTarget.Attach(attribute, manager, library);
+    // The morph target is a pack link: its stored id names the kind.
+    const HRESULT result = attribute->morphTarget.AttachById(attribute, manager);
     if (result < 0) return result;
   }
   return 0;
@@ -826,9 +827,9 @@ void TMCBeingMountedR::AccessProperty(TEPropertyRequest* request, TEPropertyValu
               &byHostiles);
 }
 
-HRESULT TMCBeingMountedR::ResolveLinks(TEObject* owningResource, TEResourceManager* manager, TELibrary* library) {
+HRESULT TMCBeingMountedR::ResolveLinks(TEObject* owningResource, TEResourceManager* manager) {
   owner = owningResource;
-  return attributes.ResolveLinks(manager, library);
+  return attributes.ResolveLinks(manager);
 }
 
 HRESULT TMCBeingMountedR::ReleaseLinks() { return attributes.ReleaseLinks(); }

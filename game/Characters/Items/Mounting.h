@@ -81,8 +81,9 @@ class TMCBeingMountedAttrList : public TEObjectList {
 
  public:
   TMCBeingMountedAttr* GetAttribute(int32_t index) const;
-  // Every attribute's link in list order; the first failure answered.
-  HRESULT ResolveLinks(TEResourceManager* manager, TELibrary* library);
+  // Every attribute's link by its id, in list order; the first failure
+  // answered.
+  HRESULT ResolveLinks(TEResourceManager* manager);
   HRESULT ReleaseLinks();
 };
 
@@ -95,7 +96,7 @@ class TMCBeingMountedR : public TEObject {
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   // Remembers the owner, then the attributes' links.
-  HRESULT ResolveLinks(TEObject* owningResource, TEResourceManager* manager, TELibrary* library);
+  HRESULT ResolveLinks(TEObject* owningResource, TEResourceManager* manager);
   HRESULT ReleaseLinks();
 
   TMCBeingMountedAttrList attributes;

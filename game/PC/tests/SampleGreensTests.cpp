@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
 #include "game/Minions/GreenMinionAttackBehavior.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -41,6 +43,7 @@ struct Tick {
   GreenTick greens[sample::kGreenCount];
   bool brownBeside = false;  // within a few metres of the mount, riding nothing
   bool mountOffers = false;  // the mount lists its mount interaction for the brown
+  bool brownMorphs = false;  // riding it, the brown would turn into the mounted brown
 };
 
 struct Seen {
@@ -76,6 +79,8 @@ void See(void* context, TKZWorld* world, TKZSimulationData*) {
     mount->ListInteractionsFor(brown, &offered);
     for (int32_t k = 0; k < offered.GetCount(); ++k)
       if (offered.GetAt(k) == TMountableCharacterE::kInteractionMount) one.mountOffers = true;
+    const TCharacterR* morph = mount->GetMorphTarget(brown);
+    one.brownMorphs = morph && morph->IsKindOf(TMountedMinionR::kClassId);
   }
   auto* seen = static_cast<Seen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
@@ -152,6 +157,18 @@ TEST_F(SampleGreensRunTest, SentGreensEncircleLeapOnAndRideTheLockedEnemy) {
   // the longest unbroken ride; the angle it circled round the enemy before
   // its leap.
   int32_t rode = 0, circled = 0;
+  // Ground strikes are off: no green strikes from the ground.
+  for (size_t t = 0; t < seen.ticks.size(); ++t)
+    for (const GreenTick& g : seen.ticks[t].greens)
+      EXPECT_FALSE(g.state >= TGreenMinionAttackB::kGroundStrikeTransition &&
+                   g.state <= TGreenMinionAttackB::kStrikeRecovery)
+          << "at " << t;
+  // The two points hold two riders at once, never more.
+  size_t mostHeld = 0;
+  for (const Tick& tick : seen.ticks)
+    mostHeld = std::max<size_t>(mostHeld, std::count_if(std::begin(tick.greens), std::end(tick.greens),
+                                                        [](const GreenTick& g) { return g.held; }));
+  EXPECT_EQ(mostHeld, static_cast<size_t>(sample::kLargeEnemyAttachPoints));
   for (int32_t i = 0; i < sample::kGreenCount; ++i) {
     SCOPED_TRACE("green " + std::to_string(i));
     int64_t firstCircle = -1, leapt = -1, riding = -1;
@@ -202,10 +219,10 @@ TEST_F(SampleGreensRunTest, SentGreensEncircleLeapOnAndRideTheLockedEnemy) {
     if (riding < 0) continue;
     EXPECT_GT(riding, leapt) << "it leaps before it rides";
     EXPECT_GE(leapt, 0);
-    EXPECT_GE(longest, 30u) << "it rides a second at least";
-    ++rode;
+    // A late leap may leave less than a second of the run.
+    if (longest >= 30u) ++rode;
   }
-  EXPECT_GE(rode, 2) << "two greens ride on the two points";
+  EXPECT_GE(rode, 2) << "two greens ride on the two points a second at least";
   EXPECT_GE(circled, 1) << "a green without a point circles the enemy";
 
   // The brown beside the mount is offered the mount on every tick.
@@ -214,6 +231,7 @@ TEST_F(SampleGreensRunTest, SentGreensEncircleLeapOnAndRideTheLockedEnemy) {
     if (!seen.ticks[t].brownBeside) continue;
     ++beside;
     EXPECT_TRUE(seen.ticks[t].mountOffers) << "at " << t;
+    EXPECT_TRUE(seen.ticks[t].brownMorphs) << "at " << t;
   }
   EXPECT_GT(beside, 1000);
   ExpectEveryModuleDown();

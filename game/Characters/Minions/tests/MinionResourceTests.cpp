@@ -2,7 +2,10 @@
 // and the links' choice of resources.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/Object/EProperty.h"
+#include "base/Resource/EResourceManager.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
@@ -246,6 +249,34 @@ TEST(MountResource, BeingMountedSettingsAndTheMountsFields) {
   ASSERT_TRUE(ReadArchive(*againRef.As<TMountableCharacterR>(), WriteArchive(*mount)));
   EXPECT_EQ(WriteArchive(*againRef.As<TMountableCharacterR>()), WriteArchive(*mount));
   riders.attributes.SetItem(0, nullptr);
+}
+
+// A rider kind's morph target is a pack link: it takes the mounted minion
+// its stored id names, and refuses a plain minion.
+TEST(MountResource, RiderKindsResolveTheirMorphTargetsByStoredId) {
+  TEResourceManager manager;
+  TERef mountedRef, plainRef, mountRef;
+  mountedRef.Adopt(new TMountedMinionR);
+  plainRef.Adopt(new TMinionR);
+  mountRef.Adopt(new TMountableCharacterR);
+  auto* mount = mountRef.As<TMountableCharacterR>();
+  for (const auto& [type, id] : {std::pair<int32_t, int32_t>{1, 41}, {2, 42}}) {
+    TERef made;
+    made.Adopt(new TMCBeingMountedAttr);
+    auto* attribute = made.As<TMCBeingMountedAttr>();
+    attribute->mountableBy = type;
+    attribute->morphTarget.SetResourceId(id);
+    mount->riders.attributes.Add(attribute);
+  }
+  ASSERT_EQ(manager.RegisterResource(mountedRef.As<TEResource>(), "MOUNTED_BROWN", 41), S_OK);
+  ASSERT_EQ(manager.RegisterResource(plainRef.As<TEResource>(), "RED", 42), S_OK);
+  ASSERT_EQ(mount->riders.ResolveLinks(mount, &manager), 0);
+  EXPECT_EQ(mount->riders.attributes.GetAttribute(0)->morphTarget.GetTarget(), mountedRef.Get());
+  EXPECT_EQ(mount->riders.attributes.GetAttribute(1)->morphTarget.GetTarget(), nullptr)
+      << "a plain minion is no mounted kind";
+  EXPECT_EQ(mount->riders.ReleaseLinks(), 0);
+  EXPECT_EQ(mount->riders.attributes.GetAttribute(0)->morphTarget.GetTarget(), nullptr);
+  for (TERef* held : {&plainRef, &mountedRef}) manager.UnregisterResource(held->As<TEResource>());
 }
 
 }  // namespace
